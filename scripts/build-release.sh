@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the 32-bit release executable and checks that it is one self-contained PE32 GUI program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+exe=build/release/src/installer/VelvinDesktopInstaller.exe
+file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "not a PE32 GUI executable: $exe"; exit 1; }
+if i686-w64-mingw32-objdump -p "$exe" | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread|zlib)'; then
+  echo "release executable depends on a runtime DLL"; exit 1
+fi
+echo "release: $exe $(stat -c %s "$exe") bytes"

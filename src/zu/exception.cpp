@@ -1,0 +1,20 @@
+#include "zu/exception.h"
+
+namespace zu {
+
+std::string ZUException::causeMessage() const {
+    return cause_ ? messageOf(cause_) : std::string();
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace zu

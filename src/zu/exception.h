@@ -1,0 +1,58 @@
+#pragma once
+// The error family of the system. Callers catch by kind; ZU kinds carry the exception that caused them.
+#include <exception>
+#include <string>
+
+namespace zu {
+
+// Base of every error the system raises: a message text.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& message() const noexcept { return message_; }
+
+private:
+    std::string message_;
+};
+
+// A failure of the system's own operation; `cause` is the exception caught when it was raised.
+class ZUException : public Exception {
+public:
+    ZUException(std::exception_ptr cause, std::string message)
+        : Exception(std::move(message)), cause_(std::move(cause)) {}
+    virtual std::exception_ptr cause() const noexcept { return cause_; }
+    // The cause's text, or empty when there is none or it is not a std::exception.
+    std::string causeMessage() const;
+
+private:
+    std::exception_ptr cause_;
+};
+
+#define ZU_DERIVED_EXCEPTION(Name, Base) \
+    class Name : public Base {           \
+    public:                              \
+        using Base::Base;                \
+    };
+
+ZU_DERIVED_EXCEPTION(ZUDownloadException, ZUException)
+ZU_DERIVED_EXCEPTION(ZUProcessException, ZUException)
+ZU_DERIVED_EXCEPTION(ZUFileException, ZUException)
+
+ZU_DERIVED_EXCEPTION(IOException, Exception)
+ZU_DERIVED_EXCEPTION(ProcessException, Exception)
+ZU_DERIVED_EXCEPTION(RegistryException, Exception)
+ZU_DERIVED_EXCEPTION(Win32Exception, Exception)
+ZU_DERIVED_EXCEPTION(IllegalArgumentException, Exception)
+ZU_DERIVED_EXCEPTION(ArgumentException, IllegalArgumentException)
+ZU_DERIVED_EXCEPTION(TextException, Exception)
+ZU_DERIVED_EXCEPTION(UnauthorizedAccessException, TextException)
+ZU_DERIVED_EXCEPTION(COMException, Exception)
+ZU_DERIVED_EXCEPTION(InvalidCastException, COMException)
+
+#undef ZU_DERIVED_EXCEPTION
+
+// The message of any caught exception: what() for std::exception, a fixed text otherwise.
+std::string messageOf(const std::exception_ptr& error);
+
+}  // namespace zu

@@ -1,0 +1,48 @@
+#pragma once
+// zu.logger: one line per message on the debugger output ("LEVEL: message\n"). No file, no filtering.
+#include <string>
+#include <string_view>
+
+#include <fmt/args.h>
+#include <fmt/format.h>
+
+namespace zu::logger {
+
+inline constexpr std::string_view TRACE = "TRACE";
+inline constexpr std::string_view INFO = "INFO";
+inline constexpr std::string_view WARN = "WARN";
+inline constexpr std::string_view ERROR_ = "ERROR";
+
+// Where finished lines go. The default hands each line to OutputDebugStringA (on Windows) in one call.
+// Tests may install their own sink to read what was logged; nullptr restores the default.
+using Sink = void (*)(const std::string& line);
+void setSink(Sink sink) noexcept;
+
+// Writes an already formatted message as one line.
+void write(std::string_view level, std::string_view message) noexcept;
+
+// The common writer: the format's "{}" and "{N}" placeholders take the arguments.
+// A format that the formatter rejects is written as it stands, so logging never raises.
+template <typename... Args>
+void log(std::string_view level, std::string_view format, const Args&... args) noexcept {
+    if (format.empty()) {
+        write(level, "<NULL>");
+        return;
+    }
+    if constexpr (sizeof...(Args) == 0) {
+        write(level, format);
+    } else {
+        try {
+            write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+        } catch (...) {
+            write(level, format);
+        }
+    }
+}
+
+template <typename... Args>
+void info(std::string_view format, const Args&... args) noexcept {
+    log(INFO, format, args...);
+}
+
+}  // namespace zu::logger
