@@ -3,6 +3,7 @@
 if(WIN32)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
 if(VELVIN_SANITIZE)
@@ -14,8 +15,25 @@ function(velvin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 endfunction()
 
-# velvin_test(<name> [WIN] SOURCES <files...> [LIBS <libs...>])
-# A test executable of the pure modules (built natively and for Windows) or, with WIN, of the Windows shell.
+# velvin_library(<name> [PURE] SOURCES <files...> [DEPS <libraries...>])
+# One area of src/. PURE areas include no <windows.h> and also build natively (sanitizers, fuzzing);
+# the others exist only in Windows builds.
+function(velvin_library name)
+  cmake_parse_arguments(L "PURE" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT L_PURE AND NOT WIN32)
+    return()
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${VELVIN_FMT_INCLUDE})
+  target_compile_definitions(${name} PUBLIC FMT_HEADER_ONLY FMT_USE_LOCALE=0 FMT_STATIC_THOUSANDS_SEPARATOR)
+  if(L_DEPS)
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  endif()
+  velvin_warnings(${name})
+endfunction()
+
+# velvin_test(<name> [WIN] SOURCES <files...> LIBS <libraries...>)
+# A test executable: without WIN it is built natively and for Windows, with WIN only for Windows.
 # One ctest entry per executable: under Wine a process start costs far more than a test.
 function(velvin_test name)
   cmake_parse_arguments(T "WIN" "" "SOURCES;LIBS" ${ARGN})
@@ -23,12 +41,7 @@ function(velvin_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  if(WIN32)
-    target_link_libraries(${name} PRIVATE velvin_win)
-  else()
-    target_link_libraries(${name} PRIVATE velvin_pure)
-  endif()
-  target_link_libraries(${name} PRIVATE gmock gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velvin_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
