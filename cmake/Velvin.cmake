@@ -48,3 +48,20 @@ function(velvin_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "VELVIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELVIN_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# velvin_fuzzer(<name> SOURCES <files...> LIBS <libraries...>): a libFuzzer target (fuzz preset, clang).
+function(velvin_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# velvin_benchmark(<name> SOURCES <files...> LIBS <libraries...>): a Google Benchmark program (bench preset).
+function(velvin_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
