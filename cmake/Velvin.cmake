@@ -3,6 +3,9 @@
 if(WIN32)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  if(VELVIN_RELEASE)
+    add_link_options(-s)
+  endif()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
