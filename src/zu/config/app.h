@@ -1,0 +1,40 @@
+#pragma once
+// The installed application's configuration files and well-known folders (Windows).
+// Each file is read once, at its first successful use, and kept for the life of the process;
+// two threads meeting at a first use read it once and share the tree. A failed read caches nothing.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "zu/config/config.h"
+#include "zu/config/substitute.h"
+#include "zu/config/zupath.h"
+
+namespace zu::config {
+
+// <baseDir>/config/desktopdata.cfg and desktopconfig.cfg.
+std::shared_ptr<Config> desktopData();
+std::shared_ptr<Config> desktopConfig();
+// <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is a folder name, unchanged.
+std::shared_ptr<Config> appData(const std::string& app);
+std::shared_ptr<Config> appConfig(const std::string& app);
+std::shared_ptr<Config> appUserConfig(const std::string& app);
+
+// desktopConfig appregistry/<app> text entries, plus "coredir" from its top. Built anew on every call.
+Vars appRegistry(const std::string& app);
+
+// The common application-data folder joined with "zev", normalised ("" + "zev" when Windows fails).
+std::string baseDir();
+std::string appDir(const std::string& app);
+// The Windows system folder, normalised; empty when Windows fails.
+std::string systemDir();
+// systemDir()/Macromed/Flash/FlashPlayerTrust.
+std::string flashTrustDir();
+// <Python 2.5 InstallPath>/pythonw.exe; RegistryException "The specified registry key does not exist."
+// when the key is missing.
+std::string GetPythonExe();
+
+// Tests only: forget every cached tree so the next use reads the files again.
+void resetConfigCachesForTesting();
+
+}  // namespace zu::config
