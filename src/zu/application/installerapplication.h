@@ -1,0 +1,17 @@
+#pragma once
+// The installer's application object; its name is what the movie gets from "GetAppName".
+#include <string>
+#include <utility>
+
+#include "zu/application/application.h"
+
+namespace installer {
+
+inline constexpr const char* kApplicationName = "VORizazuvuz";
+
+class InstallerApplication : public zu::application::ZUApplication {
+public:
+    explicit InstallerApplication(std::string name = kApplicationName) : ZUApplication(std::move(name)) {}
+};
+
+}  // namespace installer

@@ -1,0 +1,25 @@
+#pragma once
+// One application record of the installed-application list: named script values, sent to the movie
+// as an object with one property per entry.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "external/variant.h"
+
+namespace zu::application {
+
+class ListAppsVariant {
+public:
+    using Properties = std::map<std::string, external::Variant>;
+
+    explicit ListAppsVariant(Properties properties) : properties_(std::move(properties)) {}
+    virtual ~ListAppsVariant() = default;
+
+    virtual const Properties& properties() const noexcept { return properties_; }
+
+private:
+    Properties properties_;
+};
+
+}  // namespace zu::application
