@@ -58,7 +58,7 @@ std::string normalizePath(std::string_view input) {
         if (i > 0) out += '/';
         out += segments[i];
     }
-    if (out.empty() && !input.empty()) out = ".";
+    if (out.empty() && !input.empty()) return std::string(1, '.');
     return out;
 }
 
