@@ -1,0 +1,40 @@
+#include "vantor/zucore/search/zusearch.h"
+
+#include <fmt/format.h>
+
+#include "win32/com.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+namespace vantor::zucore::search {
+
+namespace {
+
+win32::ComPtr<IZUSearch> createSearch() {
+    win32::ComPtr<IZUSearch> search;
+    HRESULT hr = CoCreateInstance(CLSID_ZUSearch, nullptr, CLSCTX_LOCAL_SERVER, IID_IZUSearch, search.putVoid());
+    if (FAILED(hr) || !search)
+        throw zu::COMException(fmt::format("Could not create the search object: 0x{:08X}", static_cast<unsigned long>(hr)));
+    return search;
+}
+
+}  // namespace
+
+std::string getSearchTextForApp(const std::string& app) {
+    win32::ComPtr<IZUSearch> search = createSearch();
+    win32::UniqueBstr name = win32::toBstr(app);
+    win32::UniqueBstr text;
+    HRESULT hr = search->GetSearchTextForApp(name.get(), text.put());
+    zu::logger::info("HRESULT for GetSearchTextForApp: {}", static_cast<long>(hr));
+    return win32::fromBstr(text.get());
+}
+
+std::string getSearchBrandForApp(const std::string& app) {
+    win32::ComPtr<IZUSearch> search = createSearch();
+    win32::UniqueBstr name = win32::toBstr(app);
+    win32::UniqueBstr brand;
+    search->GetSearchBrandForApp(name.get(), brand.put());
+    return win32::fromBstr(brand.get());
+}
+
+}  // namespace vantor::zucore::search
