@@ -1,0 +1,169 @@
+#include "zu/net/httprequest.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <vector>
+
+#include "win32/handle.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+#ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
+#define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
+#endif
+
+namespace zu::net {
+namespace {
+
+inline void closeInternet(HINTERNET h) noexcept { ::WinHttpCloseHandle(h); }
+using UniqueInternet = win32::Unique<win32::NullTraits<HINTERNET, closeInternet>>;
+
+// WinHTTP keeps the texts of its error codes in its own module.
+std::string errorMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    HMODULE module = nullptr;
+    if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
+        module = GetModuleHandleW(L"winhttp.dll");
+        if (module) flags = (flags & ~FORMAT_MESSAGE_FROM_SYSTEM) | FORMAT_MESSAGE_FROM_HMODULE;
+    }
+    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    win32::UniqueLocal owner(buffer);
+    std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+[[noreturn]] void fail(const char* call) {
+    DWORD code = GetLastError();
+    std::string text = errorMessage(code);
+    throw IOException(std::string(call) + " failed with error " + std::to_string(code) +
+                      (text.empty() ? std::string() : ": " + text));
+}
+
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
+
+std::wstring queryText(HINTERNET request, DWORD what) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1);
+    if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, buffer.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return {};
+    return std::wstring(buffer.data(), size / sizeof(wchar_t));
+}
+
+}  // namespace
+
+struct HttpRequest::Connection {
+    UniqueInternet session;
+    UniqueInternet connect;
+    UniqueInternet request;
+};
+
+namespace {
+
+class BodyStream : public InputStream {
+public:
+    BodyStream(std::shared_ptr<HttpRequest::Connection> connection, std::string name)
+        : connection_(std::move(connection)), name_(std::move(name)) {}
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (!connection_ || !connection_->request) throw IOException("The connection is closed");
+        DWORD want = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!WinHttpReadData(connection_->request.get(), buffer, want, &got)) fail("WinHttpReadData");
+        return got;
+    }
+    void close() override { connection_.reset(); }
+    std::string name() const override { return name_; }
+
+private:
+    std::shared_ptr<HttpRequest::Connection> connection_;
+    std::string name_;
+};
+
+}  // namespace
+
+HttpRequest::HttpRequest(Uri uri, float timeoutSeconds)
+    : uri_(std::move(uri)), finalUri_(uri_), timeoutSeconds_(timeoutSeconds) {
+    logger::info("Create httpget");
+    logger::info(uri_.text());
+    logger::info("Set timeout");
+}
+
+HttpRequest::~HttpRequest() { close(); }
+
+void HttpRequest::execute() {
+    auto connection = std::make_shared<Connection>();
+    // The user's proxy settings where the system offers them (Windows 8.1 on), else WinHTTP's own.
+    connection->session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                          WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!connection->session)
+        connection->session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                              WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!connection->session) fail("WinHttpOpen");
+    int ms = timeoutSeconds_ <= 0 ? 0 : static_cast<int>(timeoutSeconds_ * 1000.0f + 0.5f);
+    if (ms == 0 && timeoutSeconds_ > 0) ms = 1;
+    if (!WinHttpSetTimeouts(connection->session.get(), ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
+
+    Uri target = uri_;
+    for (int redirects = 0;; ++redirects) {
+        connection->request.reset();
+        connection->connect.reset(
+            WinHttpConnect(connection->session.get(), win32::widen(target.host()).c_str(), target.port(), 0));
+        if (!connection->connect) fail("WinHttpConnect");
+        connection->request.reset(WinHttpOpenRequest(
+            connection->connect.get(), L"GET", win32::widen(target.pathAndQuery()).c_str(), L"HTTP/1.0",
+            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, target.isSecure() ? WINHTTP_FLAG_SECURE : 0));
+        HINTERNET request = connection->request.get();
+        if (!request) fail("WinHttpOpenRequest");
+        // Redirections are followed below, where their number and the message are ours.
+        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+        DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+        WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        DWORD wait = static_cast<DWORD>(ms);
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
+        WinHttpAddRequestHeaders(request, L"Connection: close", static_cast<DWORD>(-1),
+                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+        if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+            fail("WinHttpSendRequest");
+        if (!WinHttpReceiveResponse(request, nullptr)) fail("WinHttpReceiveResponse");
+
+        DWORD status = 0, size = sizeof status;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+            fail("WinHttpQueryHeaders");
+        HttpHeaders headers = HttpHeaders::parse(win32::narrow(queryText(request, WINHTTP_QUERY_RAW_HEADERS_CRLF)));
+        auto location = headers.find("Location");
+        if (isRedirect(static_cast<int>(status)) && location && !location->empty()) {
+            if (redirects == maxRedirects) throw IOException("too many redirections, or a circular redirection");
+            target = target.resolve(*location);
+            continue;
+        }
+        status_ = static_cast<int>(status);
+        headers_ = std::move(headers);
+        finalUri_ = target;
+        connection_ = std::move(connection);
+        return;
+    }
+}
+
+std::unique_ptr<InputStream> HttpRequest::bodyStream() {
+    if (!connection_) throw IOException("The request has not been sent");
+    return std::make_unique<BodyStream>(connection_, finalUri_.text());
+}
+
+void HttpRequest::close() noexcept {
+    if (!connection_) return;
+    connection_->request.reset();
+    connection_->connect.reset();
+    connection_->session.reset();
+    connection_.reset();
+}
+
+}  // namespace zu::net

@@ -1,0 +1,33 @@
+#pragma once
+// The body stream of a monitored download: counts the bytes of every read and reports the running
+// total with the announced length ("Content-Length:", or -1).
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "zu/net/httpheaders.h"
+#include "zu/net/tracinginputstream.h"
+
+namespace zu::net {
+
+// (bytes read so far, total or -1). Runs on the downloading thread inside the read; must not throw.
+using ProgressCallback = std::function<void(std::int32_t bytesRead, std::int32_t total)>;
+
+class MonitoredInputStream : public TracingInputStream {
+public:
+    MonitoredInputStream(std::unique_ptr<InputStream> inner, const HttpHeaders& headers,
+                         ProgressCallback progress);
+
+    std::int32_t contentLength() const noexcept { return contentLength_; }
+    std::int32_t bytesRead() const noexcept { return bytesRead_; }
+
+protected:
+    void trace(const std::string& text) override;
+
+private:
+    std::int32_t contentLength_ = -1;
+    std::int32_t bytesRead_ = 0;
+    ProgressCallback progress_;
+};
+
+}  // namespace zu::net

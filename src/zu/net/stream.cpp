@@ -1,0 +1,17 @@
+#include "zu/net/stream.h"
+
+#include <vector>
+
+namespace zu::net {
+
+void copyStream(InputStream& in, OutputStream& out) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        std::size_t n = in.read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        out.write(buffer.data(), n);
+    }
+    out.flush();
+}
+
+}  // namespace zu::net

@@ -1,0 +1,50 @@
+#include "zu/net/tempfile.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+
+namespace zu::net {
+namespace {
+
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr unsigned kAlphabetSize = sizeof kAlphabet - 1;  // 36
+
+// Six characters, uniformly drawn: bytes at or above 252 (= 7 * 36) are thrown away.
+std::string randomName() {
+    std::string out;
+    while (out.size() < 6) {
+        unsigned char bytes[16];
+        NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        if (status != 0) throw IOException("BCryptGenRandom failed with status " + std::to_string(status));
+        for (unsigned char b : bytes) {
+            if (b >= 252 || out.size() == 6) continue;
+            out += kAlphabet[b % kAlphabetSize];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TempFile createTempFile() {
+    wchar_t folder[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH) throw IOException("could not create temporary file");
+    std::string base = win32::narrow(std::wstring_view(folder, n));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string path = base + "~t" + randomName() + ".tmp";
+        win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return TempFile{path, std::move(file)};
+        DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            throw IOException("could not create temporary file: " + win32::errorText(code));
+    }
+    throw IOException("could not create temporary file");
+}
+
+}  // namespace zu::net

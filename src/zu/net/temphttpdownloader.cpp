@@ -1,0 +1,73 @@
+#include "zu/net/temphttpdownloader.h"
+
+#include <windows.h>
+
+#include "zu/exception.h"
+#include "zu/logger.h"
+#include "zu/net/fileoutputstream.h"
+#include "zu/net/tempfile.h"
+#include "zu/net/verifiedprogram.h"
+
+namespace zu::net {
+
+TempHttpDownloader::TempHttpDownloader(std::shared_ptr<HttpDownloader> downloader, AfterDownload afterDownload)
+    : downloader_(std::move(downloader)), afterDownload_(std::move(afterDownload)) {}
+
+std::string TempHttpDownloader::downloadToTemp(const std::string& url) { return downloadToTemp(Uri::parse(url)); }
+
+std::string TempHttpDownloader::downloadToTemp(const Uri& uri) {
+    logger::info("Create temp file");
+    TempFile temp = createTempFile();
+    logger::info("Reading stream");
+    FileOutputStream out(temp.file.get(), temp.path);
+    downloader_->copy(uri, out);  // the file handle closes on every way out
+    logger::info("Returning temp file");
+    temp.file.reset();
+    return temp.path;
+}
+
+RunResult TempHttpDownloader::run(const std::string& url, const std::vector<std::string>& arguments) {
+    return run(Uri::parse(url), arguments);
+}
+
+RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>& arguments) {
+    logger::info("Reading the file from url to file");
+    std::string path;
+    try {
+        path = downloadToTemp(uri);
+    } catch (...) {
+        throw ZUDownloadException(std::current_exception(), "The file failed to download from " + uri.text());
+    }
+    if (afterDownload_) afterDownload_();
+
+    StartedProcess process;
+    try {
+        logger::info("Executing the downloaded file");
+        // Checked and started while held open against writers; an unsigned or untrusted file never runs.
+        VerifiedProgram program = VerifiedProgram::open(path);
+        process = program.start(arguments);
+        logger::info("Waiting for the executed file to complete");
+    } catch (...) {
+        throw ZUProcessException(std::current_exception(),
+                                 "The downloaded file from " + uri.text() + " is not executing properly");
+    }
+    process.thread.reset();
+
+    RunResult result;
+    DWORD wait = WaitForSingleObject(process.process.get(), INFINITE);
+    if (wait != WAIT_OBJECT_0) {
+        result.reason = RunResult::waitFailed;
+        result.status = wait == WAIT_FAILED ? static_cast<long>(GetLastError()) : -1;
+        return result;
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.process.get(), &code)) {
+        result.reason = RunResult::waitFailed;
+        result.status = static_cast<long>(GetLastError());
+        return result;
+    }
+    result.status = static_cast<long>(code);
+    return result;
+}
+
+}  // namespace zu::net

@@ -1,0 +1,42 @@
+#pragma once
+// Downloads a URL into a new temporary file and, for `run`, starts it (signature checked first) with
+// the given arguments and waits for it to end.
+//   zu::net::TempHttpDownloader t(std::make_shared<zu::net::MonitoredHttpDownloader>(), nullptr);
+//   zu::net::RunResult r = t.run("http://host/setup.exe", {"-install"});   // r.reason, r.status
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zu/net/httpdownloader.h"
+
+namespace zu::net {
+
+struct RunResult {
+    static constexpr int ended = 0;       // the program ran and ended; status is its exit code
+    static constexpr int waitFailed = 4;  // waiting failed; status is the Windows error code or -1
+    int reason = ended;
+    long status = 0;
+};
+
+class TempHttpDownloader {
+public:
+    using AfterDownload = std::function<void()>;
+
+    TempHttpDownloader(std::shared_ptr<HttpDownloader> downloader, AfterDownload afterDownload);
+    virtual ~TempHttpDownloader() = default;
+
+    // The path of a new temporary file holding the body (empty for a status other than 200).
+    virtual std::string downloadToTemp(const std::string& url);
+    virtual std::string downloadToTemp(const Uri& uri);
+    // ZUDownloadException when the download fails, ZUProcessException when the file is not a validly
+    // signed program or cannot be started.
+    virtual RunResult run(const std::string& url, const std::vector<std::string>& arguments);
+    virtual RunResult run(const Uri& uri, const std::vector<std::string>& arguments);
+
+private:
+    std::shared_ptr<HttpDownloader> downloader_;
+    AfterDownload afterDownload_;
+};
+
+}  // namespace zu::net

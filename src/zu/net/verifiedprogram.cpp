@@ -1,0 +1,108 @@
+#include "zu/net/verifiedprogram.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <cstdio>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/net/commandline.h"
+
+namespace zu::net {
+namespace {
+
+std::string hex(unsigned long value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08lX", value);
+    return buffer;
+}
+
+// Ends the provider's state on every way out of the check.
+struct TrustState {
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    WINTRUST_DATA data{};
+    bool open = false;
+    ~TrustState() {
+        if (!open) return;
+        data.dwStateAction = WTD_STATEACTION_CLOSE;
+        WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    }
+};
+
+}  // namespace
+
+void verifySignature(HANDLE file, const std::string& path) {
+    std::wstring widePath = win32::widen(path);
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof fileInfo;
+    fileInfo.pcwszFilePath = widePath.c_str();
+    fileInfo.hFile = file;
+
+    TrustState state;
+    state.data.cbStruct = sizeof state.data;
+    state.data.dwUIChoice = WTD_UI_NONE;
+    state.data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    state.data.dwUnionChoice = WTD_CHOICE_FILE;
+    state.data.pFile = &fileInfo;
+    state.data.dwStateAction = WTD_STATEACTION_VERIFY;
+    LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &state.action, &state.data);
+    state.open = true;
+    if (status != ERROR_SUCCESS) {
+        std::string text = win32::errorText(static_cast<unsigned long>(status));
+        throw SignatureException("The signature of " + path + " is not valid (" +
+                                 hex(static_cast<unsigned long>(status)) + (text.empty() ? "" : ": " + text) + ")");
+    }
+    // The signer's chain must end in a trusted root without any chain error.
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state.data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    if (!signer || !signer->pChainContext)
+        throw SignatureException("The signature of " + path + " has no certificate chain");
+    DWORD chainErrors = signer->pChainContext->TrustStatus.dwErrorStatus;
+    if (chainErrors != CERT_TRUST_NO_ERROR)
+        throw SignatureException("The signer of " + path + " is not trusted (certificate chain status " +
+                                 hex(chainErrors) + ")");
+}
+
+VerifiedProgram VerifiedProgram::open(const std::string& path) {
+    // Read sharing only: nobody may write, rename or delete the file while it is checked and started.
+    win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw SignatureException("Cannot open " + path + " for the signature check: " +
+                                 win32::errorText(GetLastError()));
+    verifySignature(file.get(), path);
+    return VerifiedProgram(path, std::move(file));
+}
+
+StartedProcess VerifiedProgram::start(const std::vector<std::string>& arguments, const StartOptions& options) {
+    std::wstring application = win32::widen(path_);
+    std::wstring commandLine = win32::widen(buildCommandLine(path_, arguments));
+    std::wstring directory = win32::widen(options.workingDirectory);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    bool inherit = options.inheritHandles;
+    if (options.stdInput || options.stdOutput || options.stdError) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = options.stdInput;
+        startup.hStdOutput = options.stdOutput;
+        startup.hStdError = options.stdError;
+        inherit = true;
+    }
+    PROCESS_INFORMATION info{};
+    // The application name is the checked file itself, never a search along PATH.
+    BOOL ok = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
+                             options.creationFlags, nullptr, directory.empty() ? nullptr : directory.c_str(),
+                             &startup, &info);
+    DWORD code = GetLastError();
+    file_.reset();
+    if (!ok) throw Win32Exception("Cannot start " + path_ + ": " + win32::errorText(code));
+    StartedProcess started;
+    started.process.reset(info.hProcess);
+    started.thread.reset(info.hThread);
+    started.processId = info.dwProcessId;
+    return started;
+}
+
+}  // namespace zu::net
