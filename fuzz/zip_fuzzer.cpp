@@ -1,0 +1,34 @@
+// The ZIP reader on arbitrary bytes: it must raise ZipException or read, never crash, hang or over-read,
+// and never yield more bytes for a member than the member declares.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "zu/io/compress/membername.h"
+#include "zu/io/compress/zipreader.h"
+
+using namespace zu::io::compress;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        ZipReader reader(std::make_unique<MemorySource>(std::span<const unsigned char>(data, size)));
+        for (std::size_t i = 0; i < reader.entries().size(); ++i) {
+            const ZipEntry& entry = reader.entries()[i];
+            try {
+                MemberPath path = checkMemberName(entry.name);
+                if (path.segments.empty()) std::abort();
+            } catch (const UnsafeMemberNameException&) {
+            }
+            try {
+                std::uint64_t total = 0;
+                reader.extract(i, [&](std::span<const unsigned char> chunk) { total += chunk.size(); });
+                if (total != entry.uncompressedSize) std::abort();
+            } catch (const ZipException&) {
+            }
+        }
+    } catch (const ZipException&) {
+    }
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include "zu/io/compress/zipreader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "testpaths.h"
+#include "zipbuilder.h"
+
+namespace {
+
+using namespace zu::io::compress;
+
+std::string contentOf(ZipReader& reader, std::size_t index) {
+    std::string out;
+    reader.extract(index, [&](std::span<const unsigned char> chunk) { out.append(chunk.begin(), chunk.end()); });
+    return out;
+}
+
+ZipReader readerOf(const std::string& bytes) { return ZipReader(std::make_unique<MemorySource>(bytes)); }
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Archives made by the zip tool from the same tree, stored and deflated.
+class RealArchive : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealArchive, EveryMemberMatchesTheTreeInCentralDirectoryOrder) {
+    const std::string name = GetParam();
+    ZipReader reader = ZipReader::openFile(test::archiveDir() + "/" + name + ".zip");
+    std::vector<std::string> expectedOrder = linesOf(test::readFile(test::archiveDir() + "/" + name + ".list"));
+
+    ASSERT_EQ(reader.entries().size(), expectedOrder.size());
+    for (std::size_t i = 0; i < reader.entries().size(); ++i) {
+        const ZipEntry& entry = reader.entries()[i];
+        EXPECT_EQ(entry.name, expectedOrder[i]);
+        std::string data = contentOf(reader, i);
+        if (entry.isDirectory()) {
+            EXPECT_TRUE(data.empty()) << entry.name;
+            EXPECT_TRUE(std::filesystem::is_directory(test::u8path(test::archiveDir() + "/tree/" + entry.name)));
+        } else {
+            EXPECT_EQ(data, test::readFile(test::archiveDir() + "/tree/" + entry.name)) << entry.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipReader, RealArchive, ::testing::Values("deflated", "stored"));
+
+TEST(ZipReader, RealArchivesUseTheMethodsTheyWereMadeWith) {
+    ZipReader deflated = ZipReader::openFile(test::archiveDir() + "/deflated.zip");
+    ZipReader stored = ZipReader::openFile(test::archiveDir() + "/stored.zip");
+    std::map<std::string, std::uint16_t> methods;
+    for (const auto& e : deflated.entries()) methods[e.name] = e.method;
+    EXPECT_EQ(methods["docs/readme.txt"], 8);
+    EXPECT_EQ(methods["docs/empty.txt"], 0);
+    for (const auto& e : stored.entries()) EXPECT_EQ(e.method, 0) << e.name;
+}
+
+TEST(ZipReader, ReadsNonAsciiNamesAsUtf8) {
+    ZipReader reader = ZipReader::openFile(test::archiveDir() + "/deflated.zip");
+    std::map<std::string, std::string> byName;
+    for (std::size_t i = 0; i < reader.entries().size(); ++i) byName[reader.entries()[i].name] = contentOf(reader, i);
+    EXPECT_EQ(byName.at("\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9.txt"), "Gr\xC3\xBC\xC3\x9F" "e\n");
+    EXPECT_EQ(byName.at("日本語/ファイル.txt"), "こんにちは\n");
+    EXPECT_TRUE(byName.count("日本語/"));
+}
+
+TEST(ZipReader, ManyMembersComeInTheToolsOrder) {
+    ZipReader reader = ZipReader::openFile(test::archiveDir() + "/many.zip");
+    std::vector<std::string> expected = linesOf(test::readFile(test::archiveDir() + "/many.list"));
+    ASSERT_EQ(expected.size(), 1500u);
+    ASSERT_EQ(reader.entries().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(reader.entries()[i].name, expected[i]);
+        EXPECT_EQ(contentOf(reader, i), test::readFile(test::archiveDir() + "/many/" + expected[i]));
+    }
+}
+
+TEST(ZipReader, AnArchiveCommentHoldingTheEndSignatureIsNoObstacle) {
+    ZipReader reader = ZipReader::openFile(test::archiveDir() + "/comment.zip");
+    ASSERT_EQ(reader.entries().size(), 1u);
+    EXPECT_EQ(contentOf(reader, 0), "top\n");
+}
+
+TEST(ZipReader, Zip64ArchiveOfTheToolIsRefused) {
+    try {
+        ZipReader::openFile(test::archiveDir() + "/zip64.zip");
+        FAIL() << "ZIP64 archive was read";
+    } catch (const ZipException& e) {
+        EXPECT_STREQ(e.what(), "ZIP64 archives are not supported");
+    }
+}
+
+TEST(ZipReader, MissingFileIsAZipException) {
+    EXPECT_THROW(ZipReader::openFile(test::archiveDir() + "/no-such.zip"), ZipException);
+}
+
+TEST(ZipReader, OneByteReadsGiveTheSameDataAsLargeOnes) {
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += "row " + std::to_string(i) + "\n";
+    ZipReader reader = readerOf(test::buildZip({{.name = "d.txt", .data = big}, {.name = "s.txt", .data = big, .method = 0}}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        ZipEntryReader stream = reader.open(i);
+        std::string out;
+        unsigned char byte;
+        while (stream.read(std::span(&byte, 1)) == 1) out += static_cast<char>(byte);
+        EXPECT_EQ(out, big);
+        EXPECT_EQ(stream.read(std::span(&byte, 1)), 0u);
+    }
+}
+
+TEST(ZipReader, DeclaredSizeBoundsTheOutputOfABomb) {
+    // 50 MB of zeros declared as 1 KB: the reader stops at the declared size and refuses the member,
+    // having handed out no more than it declared.
+    std::string zeros(50 * 1024 * 1024, '\0');
+    ZipReader reader = readerOf(test::buildZip({{.name = "bomb", .data = zeros, .uncompressedSize = 1024}}));
+    std::size_t delivered = 0;
+    try {
+        reader.extract(0, [&](std::span<const unsigned char> chunk) { delivered += chunk.size(); });
+        FAIL() << "bomb accepted";
+    } catch (const ZipException& e) {
+        EXPECT_STREQ(e.what(), "Data exceeds the declared size in ZIP member bomb");
+    }
+    EXPECT_EQ(delivered, 1024u);
+}
+
+TEST(ZipReader, BadCrcIsRaisedAfterTheDataWasDelivered) {
+    ZipReader reader = readerOf(test::buildZip({{.name = "a.txt", .data = "payload", .crc = 0x12345678}}));
+    std::string out;
+    EXPECT_THROW(reader.extract(0, [&](auto chunk) { out.append(chunk.begin(), chunk.end()); }), ZipException);
+    EXPECT_EQ(out, "payload");
+}
+
+// Hostile or broken archives: where it fails (opening the archive or reading the member) and the message.
+struct HostileCase {
+    const char* title;
+    std::string archive;
+    bool failsOnOpen;
+    const char* message;
+};
+
+std::vector<HostileCase> hostileCases() {
+    using test::buildZip;
+    using test::ZipEnd;
+    using test::ZipMember;
+    const ZipMember a{.name = "a.txt", .data = "alpha alpha alpha"};
+    const ZipMember b{.name = "b.txt", .data = "beta"};
+    std::string good = buildZip({a, b});
+    std::string zip64Extra("\x01\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+    std::string garbage = "this is not deflate data at all, just text";
+    return {
+        {"empty file", "", true, "Not a ZIP archive: too short"},
+        {"no end record", std::string(4000, 'x'), true, "Not a ZIP archive: no end of central directory"},
+        {"truncated tail", good.substr(0, good.size() - 10), true, "Not a ZIP archive: no end of central directory"},
+        {"truncated in the directory", good.substr(0, 60) + good.substr(good.size() - 22), true,
+         "ZIP central directory lies outside the archive"},
+        {"directory beyond the end", buildZip({a}, ZipEnd{.directoryOffset = 0x7FFFFFF0}), true,
+         "ZIP central directory lies outside the archive"},
+        {"directory size beyond the end", buildZip({a}, ZipEnd{.directorySize = 0x7FFFFFF0}), true,
+         "ZIP central directory lies outside the archive"},
+        {"more entries than the directory holds", buildZip({a}, ZipEnd{.entries = 3}), true,
+         "ZIP central directory is truncated"},
+        {"directory not at its offset", buildZip({a}, ZipEnd{.directoryOffset = 0}), true,
+         "ZIP central directory is corrupt"},
+        {"local header beyond the directory", buildZip({ZipMember{.name = "a", .data = "x", .localOffset = 0x00FFFFFF}}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"two members at one offset", buildZip({a, ZipMember{.name = "b", .data = "x", .localOffset = 0}}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"compressed size overruns the next member", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 500}, b}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"ZIP64 locator", buildZip({a}, ZipEnd{.zip64Locator = true}), true, "ZIP64 archives are not supported"},
+        {"ZIP64 entry count", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true, "ZIP64 archives are not supported"},
+        {"ZIP64 directory offset", buildZip({a}, ZipEnd{.directoryOffset = 0xFFFFFFFF}), true, "ZIP64 archives are not supported"},
+        {"ZIP64 member sizes", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 0xFFFFFFFF, .uncompressedSize = 0xFFFFFFFF}}), true,
+         "ZIP64 archives are not supported"},
+        {"ZIP64 extra field", buildZip({ZipMember{.name = "a", .data = "x", .centralExtra = zip64Extra}}), true,
+         "ZIP64 archives are not supported"},
+        {"split archive", buildZip({a}, ZipEnd{.disk = 1, .directoryDisk = 1}), true, "Multi-part ZIP archives are not supported"},
+        {"member on another disk", buildZip({ZipMember{.name = "a", .data = "x", .diskStart = 2}}), true,
+         "Multi-part ZIP archives are not supported"},
+        {"bad CRC", buildZip({ZipMember{.name = "a", .data = "x", .crc = 1}}), false, "CRC-32 mismatch in ZIP member a"},
+        {"declared larger than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 10}}), false,
+         "Data ends before the declared size in ZIP member a"},
+        {"declared smaller than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 1}}), false,
+         "Data exceeds the declared size in ZIP member a"},
+        {"stored sizes differ", buildZip({ZipMember{.name = "a", .data = "xyz", .method = 0, .uncompressedSize = 2}}), false,
+         "Stored member with differing sizes in ZIP member a"},
+        {"garbage instead of deflate", buildZip({ZipMember{.name = "a", .data = "x", .payload = garbage}}), false,
+         "Corrupt compressed data in ZIP member a"},
+        {"deflate stream cut short", buildZip({ZipMember{.name = "a", .data = std::string(3000, 'q') + garbage,
+                                                         .payload = test::deflateRaw(std::string(3000, 'q') + garbage).substr(0, 8)}}),
+         false, "Compressed data is truncated in ZIP member a"},
+        {"unsupported method", buildZip({ZipMember{.name = "a", .data = "x", .method = 12}}), false,
+         "Unsupported compression method 12 in ZIP member a"},
+        {"encrypted member", buildZip({ZipMember{.name = "a", .data = "x", .flags = 1}}), false,
+         "Encrypted ZIP members are not supported in ZIP member a"},
+        {"local header signature missing", [&] {
+             std::string s = buildZip({a});
+             s[0] = 'X';
+             return s;
+         }(), false, "Bad local header in ZIP member a.txt"},
+        {"local name pushes the data past its place", buildZip({ZipMember{.name = "a", .data = "x", .localName = std::string(100, 'n')},
+                                                                ZipMember{.name = "b", .data = "y", .localOffset = 40}}),
+         false, "Member data lies outside its place in the archive in ZIP member a"},
+    };
+}
+
+TEST(ZipReader, HostileArchivesFailCleanly) {
+    for (const auto& c : hostileCases()) {
+        SCOPED_TRACE(c.title);
+        try {
+            ZipReader reader = readerOf(c.archive);
+            EXPECT_FALSE(c.failsOnOpen) << "opened";
+            for (std::size_t i = 0; i < reader.entries().size(); ++i) contentOf(reader, i);
+            ADD_FAILURE() << "no error";
+        } catch (const ZipException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(ZipReader, OtherMembersStayReadableNextToABrokenOne) {
+    ZipReader reader = readerOf(test::buildZip(
+        {{.name = "bad", .data = "x", .crc = 7}, {.name = "good", .data = "fine"}, {.name = "odd", .data = "y", .method = 99}}));
+    EXPECT_THROW(contentOf(reader, 0), ZipException);
+    EXPECT_EQ(contentOf(reader, 1), "fine");
+    EXPECT_THROW(contentOf(reader, 2), ZipException);
+}
+
+TEST(ZipReader, NamesInCodePage437AreConverted) {
+    ZipReader reader = readerOf(test::buildZip({{.name = "caf\x82.txt", .data = "x"}}));
+    EXPECT_EQ(reader.entries()[0].name, "caf\xC3\xA9.txt");
+}
+
+TEST(ZipReader, UnicodePathFieldWinsWhileItMatchesTheName) {
+    auto unicodeField = [](const std::string& raw, const std::string& utf8, std::uint32_t crcAdjust) {
+        std::string body = "\x01";
+        test::put32(body, test::crcOf(raw) + crcAdjust);
+        body += utf8;
+        std::string field;
+        test::put16(field, 0x7075);
+        test::put16(field, static_cast<std::uint32_t>(body.size()));
+        return field + body;
+    };
+    ZipReader reader = readerOf(test::buildZip({
+        {.name = "caf\x82.txt", .data = "x", .centralExtra = unicodeField("caf\x82.txt", "caf\xC3\xA9-u.txt", 0)},
+        {.name = "stale\x82.txt", .data = "x", .centralExtra = unicodeField("stale\x82.txt", "other.txt", 1)},
+    }));
+    EXPECT_EQ(reader.entries()[0].name, "caf\xC3\xA9-u.txt");
+    EXPECT_EQ(reader.entries()[1].name, "stale\xC3\xA9.txt");
+}
+
+}  // namespace
