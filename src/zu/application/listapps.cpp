@@ -1,0 +1,61 @@
+#include "zu/application/listapps.h"
+
+#include <memory>
+
+#include "zu/config/app.h"
+#include "zu/version.h"
+
+namespace zu::application {
+
+namespace {
+
+using zu::config::Config;
+
+std::string latestVersionOr(const std::string& app, const std::string& fallback) {
+    try {
+        return getLatestVersion(app);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::string installedVersionOr(const std::string& app, const std::string& fallback) {
+    try {
+        return zu::config::appConfig(app)->text("version");
+    } catch (...) {
+        return fallback;
+    }
+}
+
+external::Variant::TextList componentsOf(const Config& entry) {
+    external::Variant::TextList components;
+    for (const std::string& key : entry.keys())
+        if (std::dynamic_pointer_cast<Config>(entry.find(key))) components.push_back(key);
+    return components;
+}
+
+}  // namespace
+
+std::string getLatestVersion(const std::string& app) {
+    return zu::config::appData(app)->section("autoupdate")->text("latestversion");
+}
+
+external::Variant::AppRecords listApps() {
+    std::shared_ptr<Config> registry = zu::config::desktopConfig()->section("appregistry");
+    external::Variant::AppRecords records;
+    for (const std::string& name : registry->keys()) {
+        std::shared_ptr<Config> entry = registry->section(name);
+        zu::Version latest(latestVersionOr(name, "1000"));
+        std::string installed = installedVersionOr(name, "0");
+        ListAppsVariant::Properties properties{
+            {"name", external::Variant(name)},
+            {"version", external::Variant(latest.text())},
+            {"upgrade", external::Variant(latest.compare(installed) > 0)},
+            {"components", external::Variant(componentsOf(*entry))},
+        };
+        records.push_back(std::make_shared<ListAppsVariant>(std::move(properties)));
+    }
+    return records;
+}
+
+}  // namespace zu::application
