@@ -1,0 +1,142 @@
+#include "zu/install/baseinstaller.h"
+
+#include "zu/install/childprocess.h"
+#include "zu/install/commandline.h"
+#include "zu/install/stdoutinstallthread.h"
+#include "zu/logger.h"
+#include "zu/thread.h"
+
+namespace zu::install {
+namespace {
+
+// Empties a stream nobody uses, so a child that writes much there never blocks on a full pipe.
+class DrainThread : public zu::Thread {
+public:
+    explicit DrainThread(std::shared_ptr<PipeReader> stream) : stream_(std::move(stream)) {}
+
+protected:
+    void run() override {
+        char buffer[4096];
+        while (stream_->read(buffer, sizeof buffer)) {
+        }
+    }
+
+private:
+    std::shared_ptr<PipeReader> stream_;
+};
+
+}  // namespace
+
+std::string joinWords(const std::vector<std::string>& words) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i) out.push_back(' ');
+        out += words[i];
+    }
+    return out;
+}
+
+BaseInstaller::BaseInstaller(Callback onComplete, Callback onProgress, Callback onError, Steps steps)
+    : onComplete(std::move(onComplete)),
+      onProgress(std::move(onProgress)),
+      onError(std::move(onError)),
+      steps_(std::move(steps)) {}
+
+std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, const Options& options) {
+    std::vector<std::string> words{name};
+    std::vector<std::string> tail;
+    for (const auto& [key, value] : options) {
+        if (key == "required") {
+            for (const external::Variant& item : value.asList()) words.push_back(item.asText());
+        } else if (key == "components") {
+            for (const auto& [component, componentOptions] : value.asMap()) {
+                tail.push_back(component);
+                for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
+                    tail.push_back("-" + optionName);
+                    tail.push_back(optionValue.asText());
+                }
+            }
+        } else {
+            words.push_back("-" + key);
+            words.push_back(value.asText());
+        }
+    }
+    words.insert(words.end(), tail.begin(), tail.end());
+    return words;
+}
+
+void BaseInstaller::installComponent(const std::string& name, const Options& options) {
+    runInstallation(buildArguments(name, options));
+}
+
+void BaseInstaller::installComponents(const Options& components) {
+    std::vector<std::string> arguments;
+    for (const auto& [component, componentOptions] : components) {
+        if (!arguments.empty()) arguments.push_back(":");
+        std::vector<std::string> one = buildArguments(component, componentOptions.asMap());
+        arguments.insert(arguments.end(), one.begin(), one.end());
+    }
+    runInstallation(arguments);
+}
+
+void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
+    steps_.ensureDotNet(onProgress);
+    Program program = steps_.fetchInstaller();
+
+    std::vector<std::string> command{program.path, "install"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    logger::info(program.path + " install " + joinWords(arguments));
+
+    ChildProcess child = ChildProcess::start(command);
+    program.hold.reset();
+
+    std::make_shared<StdoutInstallThread>(child.output, onProgress)->start();
+
+    std::string errorText;
+    child.errors->readLines([&errorText](const std::string& line) {
+        errorText += line;
+        errorText += "\r\n";
+    });
+    errorText = trimBlanks(errorText);
+    if (!errorText.empty()) {
+        onError(errorText);
+        child.output->stop();
+        return;
+    }
+    onComplete("Installed");
+}
+
+void BaseInstaller::uninstall(const std::string& name, const Options* options) {
+    logger::info("About to parse options");
+    std::vector<std::string> words{"uninstall", name};
+    if (options) {
+        for (const auto& [key, value] : *options) {
+            if (key == "components") {
+                for (const auto& [component, componentOptions] : value.asMap()) {
+                    words.push_back(component);
+                    logger::info("Got Component: " + component);
+                    for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
+                        words.push_back("-" + optionName);
+                        words.push_back(optionValue.asText());
+                    }
+                }
+            } else {
+                const std::string& text = value.asText();
+                logger::info("Got Option: " + key + " = " + text);
+                words.push_back("-" + key);
+                words.push_back(text);
+            }
+        }
+    }
+    std::string program = steps_.sharedFolder() + "\\installer.exe";
+    logger::info(program + " " + joinWords(words));
+
+    std::vector<std::string> command{program};
+    command.insert(command.end(), words.begin(), words.end());
+    ChildProcess child = ChildProcess::start(command);
+    std::make_shared<DrainThread>(child.errors)->start();
+    child.output->readLines(onProgress);
+    onComplete("Uninstalled");
+}
+
+}  // namespace zu::install

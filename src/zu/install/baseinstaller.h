@@ -1,0 +1,65 @@
+#pragma once
+// Drives the core application's installer program and the shared uninstaller for one request of
+// the movie: builds the arguments, runs the program without a window, relays each line of its
+// standard output as progress, and reports completion, or the standard-error text as the failure.
+// It reports only through the three callbacks; errors of its steps are raised to the caller.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "external/variant.h"
+
+namespace zu::install {
+
+class BaseInstaller {
+public:
+    using Callback = std::function<void(const std::string&)>;
+    using Options = external::Variant::Map;
+
+    // The checked installer program. `hold` keeps whatever guards the checked file (an open handle
+    // that denies writers) alive until the program has started.
+    struct Program {
+        std::string path;
+        std::shared_ptr<void> hold;
+    };
+
+    // The steps that reach outside the machine's process table: the framework check/install, the
+    // fetch of the core installer and the shared folder of the desktop configuration. The defaults
+    // are the real ones; tests replace them to drive the installer with local programs.
+    struct Steps {
+        std::function<void(const Callback& progress)> ensureDotNet;
+        std::function<Program()> fetchInstaller;
+        std::function<std::string()> sharedFolder;
+    };
+    static Steps defaultSteps();
+
+    BaseInstaller(Callback onComplete, Callback onProgress, Callback onError);
+    BaseInstaller(Callback onComplete, Callback onProgress, Callback onError, Steps steps);
+    virtual ~BaseInstaller() = default;
+
+    virtual void installComponent(const std::string& name, const Options& options);
+    virtual void installComponents(const Options& components);
+    // `options` may be null: then only the component name follows "uninstall".
+    virtual void uninstall(const std::string& name, const Options* options);
+
+    // The arguments of one component, each a separate word of the command line: the name, the
+    // "required" texts and "-key value" pairs, then each "components" entry with its options.
+    // Every value must be text (TypeMismatchException otherwise).
+    static std::vector<std::string> buildArguments(const std::string& name, const Options& options);
+
+protected:
+    Callback onComplete;
+    Callback onProgress;
+    Callback onError;
+
+private:
+    void runInstallation(const std::vector<std::string>& arguments);
+
+    Steps steps_;
+};
+
+// The arguments joined with single spaces, as the command text is logged.
+std::string joinWords(const std::vector<std::string>& words);
+
+}  // namespace zu::install
