@@ -1,0 +1,54 @@
+#pragma once
+// The stand-in library's "movie": a small line-based script instead of a compiled Flash movie.
+// Pure text handling, no Windows API. The format is documented in the README ("Movie scripts").
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace flashhost {
+
+enum class StepKind {
+    Transcript,  // text: where the transcript goes (environment references expanded by the player)
+    Call,        // text: an ExternalInterface request sent to the listener
+    FSCommand,   // name: command, text: argument
+    Wait,        // name: callback function name, number: time limit in ms
+    Answer,      // name: callback function name, text: the movie's reply to later callbacks of it
+    Pause,       // number: ms
+    Cursor,      // x, y: screen position of the mouse cursor
+    Mouse,       // x, y: client position, number: the MK_ key bits held (WM_MOUSEMOVE)
+    Release,     // WM_LBUTTONUP
+    Close,       // asks the window to close the way Alt+F4 does
+    Note,        // text: copied into the transcript
+    Window,      // records the window's rectangle
+    CloseItem,   // records the state of the system menu's Close item
+};
+
+struct Step {
+    StepKind kind;
+    std::string name;
+    std::string text;
+    int64_t number = 0;
+    int x = 0;
+    int y = 0;
+    int line = 0;  // line in the script, for messages
+};
+
+struct MovieScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Mouse key bits as Windows defines them (MK_LBUTTON and friends).
+inline constexpr int kMouseLeft = 0x0001;
+inline constexpr int kMouseRight = 0x0002;
+inline constexpr int kMouseShift = 0x0004;
+inline constexpr int kMouseControl = 0x0008;
+
+// Parses a whole script. Blank lines and lines starting with '#' are skipped; an unknown keyword or a
+// malformed argument raises MovieScriptError naming the line.
+std::vector<Step> parseMovieScript(const std::string& text);
+
+// The function name of an invoke request (the raw text of its name="..." attribute); empty if none.
+std::string invokeName(const std::string& request);
+
+}  // namespace flashhost

@@ -1,0 +1,220 @@
+#include "installer/finboxwindow.h"
+
+#include <cstdint>
+
+#include "external/externalinterfaceserializer.h"
+#include "external/proxy/namespaceresolver.h"
+#include "installer/finboxdynamic.h"
+#include "vantor/vantornamespace.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+namespace installer {
+namespace {
+
+// Process-wide: every window of this kind, and the control's own procedure they all replace.
+// Written once per window on the main thread during construction, read afterwards.
+std::map<HWND, FinboxWindow*>& windowsByHandle() {
+    static std::map<HWND, FinboxWindow*> table;
+    return table;
+}
+WNDPROC previousWindowProc = nullptr;
+
+FinboxWindow* lookup(HWND hwnd) {
+    auto& table = windowsByHandle();
+    auto it = table.find(hwnd);
+    return it == table.end() ? nullptr : it->second;
+}
+
+std::string decimal(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
+                           const std::string& iconName) {
+    const finboxdynamic::EntryPoints& fpc = finboxdynamic::entryPoints();
+    finbox::HFPC control = fpc.FPC_LoadRegisteredOCX();
+    hwnd = fpc.FPC_CreateWindowA(control, finbox::kFlashWindowExStyle, title.c_str(), finbox::kFlashWindowStyle, 0,
+                                 0, width, height, nullptr, nullptr, nullptr, nullptr);
+    // Without its window the program would wait for a close that can never come.
+    if (!hwnd) throw zu::Exception("Unable to create the Flash window");
+    fpc.FPCSetEventListener(hwnd, &FinboxWindow::flashEventListener, 0);
+
+    zu::logger::info("Appwindow HWND: " + decimal(hwnd));
+    windowsByHandle()[hwnd] = this;
+    moving = false;
+
+    zu::logger::info("About to setup WinProc");
+    WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc)));
+    if (old && old != &FinboxWindow::finboxWindowProc) previousWindowProc = old;
+    zu::logger::info("OldWinProcPtr: " + decimal(reinterpret_cast<void*>(previousWindowProc)));
+    zu::logger::info("Finished setting up WinProc");
+
+    fpc.FPC_LoadMovieA(hwnd, 0, movie.c_str());
+    fpc.FPC_PutAllowScriptAccessA(hwnd, "always");
+
+    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0,
+                             LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    zu::logger::info("{}, {}, {}, {}, ", desktop.left, desktop.right, desktop.top, desktop.bottom);
+    SetWindowPos(hwnd, HWND_TOP, (desktop.right - width) / 2, (desktop.bottom - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOOWNERZORDER);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+}
+
+void FinboxWindow::setApplication(zu::application::IZUApplication* app) { application = app; }
+
+zu::application::IZUApplication* FinboxWindow::getApplication() { return application; }
+
+zu::application::IApplicationWindow* FinboxWindow::getWindow() { return this; }
+
+external::Variant FinboxWindow::doCallback(const std::string& functionName,
+                                           const std::vector<external::Variant>& arguments) {
+    zu::logger::info("In DoCallback for FINBOX code");
+    std::string request = external::buildInvoke(functionName, arguments);
+    zu::logger::info(request);
+    char buffer[finbox::kCallBufferSize] = {};
+    DWORD length = finbox::kCallBufferSize - 1;
+    finboxdynamic::entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
+    if (functionName == "OnComplete" && !arguments.empty()) {
+        const std::string* first = arguments.front().peek<std::string>();
+        if (first && *first == "Installed") setCloseMenuEnabled(true);
+    }
+    // The reported length counts the terminator; never read past the buffer whatever it says.
+    size_t replyLength = length == 0 ? 0 : std::min<size_t>(length - 1, finbox::kCallBufferSize - 1);
+    return external::Variant(std::string(buffer, replyLength));
+}
+
+void FinboxWindow::startMove() {
+    moving = true;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    dragOffsetX = cursor.x - r.left;
+    dragOffsetY = cursor.y - r.top;
+    SetCapture(hwnd);
+}
+
+void FinboxWindow::stopMove() {
+    moving = false;
+    ReleaseCapture();
+}
+
+void FinboxWindow::onMouseMove(int x, int y, WPARAM keys) {
+    if (moving && keys == MK_LBUTTON) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        SetWindowPos(hwnd, HWND_TOP, r.left + x - dragOffsetX, r.top + y - dragOffsetY, 0, 0,
+                     SWP_NOSIZE | SWP_NOOWNERZORDER);
+    } else {
+        moving = false;
+        ReleaseCapture();
+    }
+}
+
+void FinboxWindow::onLeftButtonUp() {
+    if (moving) {
+        moving = false;
+        ReleaseCapture();
+    }
+}
+
+void FinboxWindow::setCloseMenuEnabled(bool enable) {
+    closeMenuEnabled = enable;
+    HMENU menu = GetSystemMenu(hwnd, FALSE);
+    if (!menu) return;
+    MENUITEMINFOA item{};
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_STATE;
+    GetMenuItemInfoA(menu, SC_CLOSE, FALSE, &item);
+    if (enable) {
+        zu::logger::info("Enabling the close menu");
+        item.fState &= ~MFS_GRAYED;
+    } else {
+        zu::logger::info("Disabling the close menu");
+        item.fState |= MFS_GRAYED;
+    }
+    SetMenuItemInfoA(menu, SC_CLOSE, FALSE, &item);
+    DrawMenuBar(hwnd);
+}
+
+bool FinboxWindow::isCloseMenuEnabled() { return closeMenuEnabled; }
+
+void FinboxWindow::destroyWindow() {
+    if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+}
+
+LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    FinboxWindow* window = lookup(hwnd);
+    if (window) {
+        switch (message) {
+            case WM_MOUSEMOVE:
+                window->onMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), wParam);
+                break;
+            case WM_LBUTTONUP:
+                window->onLeftButtonUp();
+                break;
+            case WM_CLOSE:
+                if (window->isCloseMenuEnabled()) {
+                    zu::logger::info("Alt+F4 used ... application exiting");
+                    PostQuitMessage(0);
+                } else {
+                    zu::logger::info("Alt+F4 used during install ... ignoring");
+                    return 0;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return CallWindowProcA(previousWindowProc, hwnd, message, wParam, lParam);
+}
+
+void WINAPI FinboxWindow::flashEventListener(HWND hwnd, LPARAM, NMHDR* header) {
+    FinboxWindow* window = lookup(hwnd);
+    if (!window || !header) return;
+    if (header->code == finbox::FPCN_FLASHCALL) {
+        window->onFlashCall(reinterpret_cast<finbox::SFPCFlashCallInfoStructA*>(header)->request);
+    } else if (header->code == finbox::FPCN_FSCOMMAND) {
+        window->onFSCommand(reinterpret_cast<finbox::SFPCFSCommandInfoStructA*>(header)->command);
+    }
+}
+
+void FinboxWindow::onFlashCall(const char* requestText) {
+    std::string request = requestText ? requestText : "";
+    zu::logger::info("Got a Flash Call");
+    zu::logger::info(request);
+    std::string reply;
+    try {
+        external::ExternalInterfaceCall call = external::parseCall(request);
+        zu::logger::info(call.toString());
+        if (call.getName() == kMetaInstallFunction) setCloseMenuEnabled(false);
+        zu::application::IZUApplication* app = application;
+        if (!app) throw zu::Exception("no application registered");
+        vantor::VantorNamespace root(*app);
+        auto path = external::NamespaceResolver::splitName(call.getName());
+        reply = external::serializeValue(root.resolve(path, call.getArguments()));
+    } catch (const std::exception& e) {
+        // A request that cannot be decoded gets the empty value, like any failed call.
+        zu::logger::info(std::string("Unable to answer the Flash Call: ") + e.what());
+        reply = external::serializeValue(external::Variant());
+    }
+    finboxdynamic::entryPoints().FPCSetReturnValueA(hwnd, reply.c_str());
+}
+
+void FinboxWindow::onFSCommand(const char* commandText) {
+    std::string command = commandText ? commandText : "";
+    zu::logger::info("Got an FSCommand");
+    if (command == "quit" || command == "QUIT") {
+        zu::logger::info("Got a Quit Command");
+        PostQuitMessage(0);
+    }
+}
+
+}  // namespace installer

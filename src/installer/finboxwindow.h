@@ -1,0 +1,63 @@
+#pragma once
+// The borderless top-level window that shows the installer movie, and the only bridge between the
+// movie and the native side: the movie's ExternalInterface calls arrive through the library's
+// listener and are answered from a fresh namespace tree; native code calls the movie's functions
+// through doCallback, from any thread. It also keeps the user from closing it during a
+// meta-install, and lets the movie drag it.
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "installer/finboxapi.h"
+#include "zu/application/applicationinterfaces.h"
+
+namespace installer {
+
+inline constexpr char kMetaInstallFunction[] = "vantor.zucore.install.DoMetaInstall";
+
+class FinboxWindow : public zu::application::IApplicationWindow {
+public:
+    // Texts are single-byte; iconName names an icon resource of this executable.
+    FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
+                 const std::string& iconName);
+    ~FinboxWindow() override = default;
+    FinboxWindow(const FinboxWindow&) = delete;
+    FinboxWindow& operator=(const FinboxWindow&) = delete;
+
+    void setApplication(zu::application::IZUApplication* application) override;
+    zu::application::IZUApplication* getApplication() override;
+    external::Variant doCallback(const std::string& functionName,
+                                 const std::vector<external::Variant>& arguments) override;
+    IApplicationWindow* getWindow() override;
+    void startMove() override;
+    void stopMove() override;
+
+    virtual void onMouseMove(int x, int y, WPARAM keys);
+    virtual void onLeftButtonUp();
+    virtual void setCloseMenuEnabled(bool enable);
+    virtual bool isCloseMenuEnabled();
+
+    HWND getHandle() const { return hwnd; }
+    bool isMoving() const { return moving; }
+    // Destroys the control window at shut-down, before the library that owns its class is unloaded.
+    void destroyWindow();
+
+    static LRESULT CALLBACK finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static void WINAPI flashEventListener(HWND hwnd, LPARAM user, NMHDR* header);
+
+private:
+    void onFlashCall(const char* request);
+    void onFSCommand(const char* command);
+
+    std::atomic<zu::application::IZUApplication*> application{nullptr};
+    HWND hwnd = nullptr;
+    bool moving = false;
+    int dragOffsetX = 0;
+    int dragOffsetY = 0;
+    std::atomic<bool> closeMenuEnabled{true};
+};
+
+}  // namespace installer

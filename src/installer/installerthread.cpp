@@ -1,0 +1,99 @@
+#include "installer/installerthread.h"
+
+#include <windows.h>
+
+#include "installer/finboxdynamic.h"
+#include "installer/installerwindow.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/install/flashinstaller.h"
+#include "zu/logger.h"
+#include "zu/net/httpdownloader.h"
+
+namespace installer {
+
+std::atomic<bool> flashWindowRequested{false};
+std::atomic<bool> quitRequested{false};
+
+InstallerThread::InstallerThread(std::string moviePath, std::string movieUrl, InstallerWindow* statusWindow,
+                                 std::string trustedFolder)
+    : moviePath(std::move(moviePath)),
+      movieUrl(std::move(movieUrl)),
+      statusWindow(statusWindow),
+      trustedFolder(std::move(trustedFolder)) {}
+
+void InstallerThread::status(const wchar_t* text) {
+    if (InstallerWindow* window = statusWindow.load()) window->setStatus(text);
+}
+
+void InstallerThread::showError(const std::string& message) {
+    InstallerWindow* window = statusWindow.load();
+    MessageBoxW(window ? window->getHandle() : nullptr, win32::widen(message).c_str(), L"Error", MB_OK);
+}
+
+void InstallerThread::steps() {
+    zu::logger::info("Start of Main");
+    status(L"Installing Flash");
+    const bool flashWasPresent = finboxdynamic::isFlashVersionAtLeast(10, 0);
+    if (!flashWasPresent) {
+        zu::logger::info("Flash is not already installed");
+        try {
+            zu::install::FlashInstaller::install();
+        } catch (const zu::ZUException& e) {
+            throw zu::ZUException(e.cause(), kFlashInstallFailedMessage);
+        }
+    }
+
+    zu::logger::info("Getting ready to download swf");
+    status(L"Downloading the installer swf");
+    zu::net::HttpDownloader().download(movieUrl, moviePath);
+    zu::logger::info("Downloaded swf");
+
+    status(L"Writing the Flash trust file");
+    zu::install::FlashInstaller::writeTrustFile(trustedFolder);
+
+    zu::logger::info("Registering f-in-box plugin");
+    status(L"Launching installer");
+    if (flashWasPresent) Sleep(kLaunchPauseMs);
+    flashWindowRequested = true;
+}
+
+void InstallerThread::run() {
+    try {
+        try {
+            steps();
+        } catch (const zu::ZUException& e) {
+            zu::logger::info("Nice exception language: " + e.message());
+            zu::logger::info("Exception caught: " + e.causeMessage());
+            showError(e.message());
+            quitRequested = true;
+        } catch (const std::exception& e) {
+            zu::logger::info(std::string("An unknown exception was caught: ") + e.what());
+            showError(e.what());
+            quitRequested = true;
+        } catch (...) {
+            std::string message = zu::messageOf(std::current_exception());
+            zu::logger::info("An unknown exception was caught: " + message);
+            showError(message);
+            quitRequested = true;
+        }
+    } catch (...) {
+        // Even a failure of the error report must not leave the program waiting for a window that
+        // will never come.
+        if (!flashWindowRequested) quitRequested = true;
+    }
+    closeStatusWindow();
+}
+
+void InstallerThread::closeStatusWindow() {
+    zu::logger::info("Killing the flash-less window");
+    InstallerWindow* window = statusWindow.load();
+    if (window) {
+        SendMessageW(window->getHandle(), WM_CLOSE, 0, 0);
+        window->stopProgress();
+    }
+    statusWindow = nullptr;
+    zu::logger::info("Killed the flash-less window");
+}
+
+}  // namespace installer

@@ -1,0 +1,46 @@
+#pragma once
+// The native status window shown while the bootstrap works: a caption, one centred status line and
+// a progress bar that keeps cycling. Built on the main thread; its text is changed from the
+// bootstrap thread. It is an application window for completeness but never calls into a movie.
+#include <string>
+#include <vector>
+
+#include "ui/component/centeredlabelcomponent.h"
+#include "ui/component/continuousprogresscomponent.h"
+#include "ui/window/standardwindow.h"
+#include "zu/application/applicationinterfaces.h"
+
+namespace installer {
+
+inline constexpr int kStatusWindowHeight = 100;
+
+class InstallerWindow : public zu::application::IApplicationWindow {
+public:
+    // `height` is accepted for symmetry with the settings but not used: the window is always
+    // kStatusWindowHeight pixels high.
+    InstallerWindow(const std::wstring& caption, int x, int y, int width, int height);
+    ~InstallerWindow() override = default;
+
+    virtual HWND getHandle();
+    virtual void stopProgress();
+    virtual void setStatus(const std::wstring& text);
+    external::Variant doCallback(const std::string& name, const std::vector<external::Variant>& arguments) override;
+    void startMove() override;
+    void stopMove() override;
+    void setApplication(zu::application::IZUApplication* application) override;
+    zu::application::IZUApplication* getApplication() override;
+    IApplicationWindow* getWindow() override;
+
+    // The parts, for inspection.
+    ui::StandardWindow& getStandardWindow() { return window; }
+    ui::ContinuousProgressComponent& getProgress() { return progress; }
+    ui::CenteredLabelComponent& getLabel() { return label; }
+
+private:
+    zu::application::IZUApplication* application = nullptr;
+    ui::StandardWindow window;
+    ui::ContinuousProgressComponent progress;
+    ui::CenteredLabelComponent label;
+};
+
+}  // namespace installer

@@ -1,0 +1,54 @@
+#include "ui/component/basecomponent.h"
+
+#include "zu/logger.h"
+
+namespace ui {
+
+BaseComponent::BaseComponent() : instance(GetModuleHandleW(nullptr)) {}
+
+HWND BaseComponent::getHandle() const { return handle; }
+
+void BaseComponent::setPosition(int newX, int newY) {
+    x = newX;
+    y = newY;
+}
+
+void BaseComponent::setTitle(const std::wstring& newTitle) { title = newTitle; }
+
+void BaseComponent::setSize(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+}
+
+void BaseComponent::addStyle(DWORD bits) { style |= bits; }
+
+void BaseComponent::setParent(HWND newParent) { parent = newParent; }
+
+HWND BaseComponent::create() {
+    return created(CreateWindowExW(0, className.c_str(), nullptr, style | WS_CHILD | WS_VISIBLE, x, y, width,
+                                   height, parent, nullptr, instance, nullptr));
+}
+
+HWND BaseComponent::created(HWND window) {
+    handle = window;
+    if (!window)
+        zu::logger::info("Creating the component failed: {}", static_cast<unsigned long>(GetLastError()));
+    else
+        zu::logger::info("Component created successfully");
+    return window;
+}
+
+void BaseComponent::destroy() { DestroyWindow(handle); }
+
+void BaseComponent::setText(const std::wstring& text) { SetWindowTextW(handle, text.c_str()); }
+
+void BaseComponent::center() {
+    RECT r{};
+    GetWindowRect(parent ? parent : GetDesktopWindow(), &r);
+    zu::logger::info("{}, {}, {}, {}, ", r.left, r.right, r.top, r.bottom);
+    // Integer division truncates towards zero, as the placement rule asks.
+    SetWindowPos(handle, HWND_TOP, (r.right - width) / 2, (r.bottom - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOOWNERZORDER);
+}
+
+}  // namespace ui
