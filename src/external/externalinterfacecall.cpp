@@ -1,0 +1,59 @@
+#include "external/externalinterfacecall.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace external {
+namespace {
+
+template <typename T>
+std::string shortest(T value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string ExternalInterfaceCall::argumentToString(const Variant& argument) const {
+    using Kind = Variant::Kind;
+    switch (argument.kind()) {
+    case Kind::Empty: return "null";
+    case Kind::Bool: return argument.asBool() ? "true" : "false";
+    case Kind::Text: return argument.asText();
+    case Kind::Int: return std::to_string(argument.asInt());
+    case Kind::Float: return shortest(argument.asFloat());
+    case Kind::Double: return shortest(argument.asDouble());
+    case Kind::Real: {
+        // 18 significant digits: enough to show what the movie sent without binary noise.
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.18Lg", argument.asReal());
+        return buffer;
+    }
+    default: return {};
+    }
+}
+
+std::string ExternalInterfaceCall::toString() const {
+    std::string out = "Function name: " + name_ + "\n";
+    if (arguments_.empty()) return out;
+    out += "Arguments:\n";
+    for (const Variant& argument : arguments_) {
+        switch (argument.kind()) {
+        case Variant::Kind::Empty:
+        case Variant::Kind::Bool:
+        case Variant::Kind::Text:
+        case Variant::Kind::Int:
+        case Variant::Kind::Float:
+        case Variant::Kind::Double:
+        case Variant::Kind::Real:
+            out += "\t" + argumentToString(argument) + "\n";
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace external
