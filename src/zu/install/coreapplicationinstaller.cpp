@@ -1,0 +1,97 @@
+#include "zu/install/coreapplicationinstaller.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/io/compress/zipextractor.h"
+#include "zu/net/httpdownloader.h"
+#include "zu/net/temphttpdownloader.h"
+#include "zu/net/uri.h"
+
+#ifndef VELVIN_CONTENT_SERVER
+#define VELVIN_CONTENT_SERVER "http://content.velvin.com"
+#endif
+
+namespace zu::install {
+
+namespace {
+
+constexpr const char* kPackagePaths[] = {
+    "/apps/core/4.2/common/dependencies.zip",
+    "/apps/core/4.2/common/installer.zip",
+};
+
+std::string contentServer() {
+#ifndef VELVIN_RELEASE_BUILD
+    if (const char* value = std::getenv("VELVIN_CONTENT_SERVER"); value && *value) return value;
+#endif
+    return VELVIN_CONTENT_SERVER;
+}
+
+std::string trim(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string folderOf(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// The last segment of the URL's path, without query or fragment.
+std::string packageName(const std::string& url) {
+    std::string path = zu::net::Uri::parse(url).pathAndQuery();
+    path = path.substr(0, path.find_first_of("?#"));
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+void copyPackage(const std::string& from, const std::string& to) {
+    if (!CopyFileW(win32::widen(from).c_str(), win32::widen(to).c_str(), FALSE))
+        throw zu::IOException(to + ": " + win32::errorText(GetLastError()));
+}
+
+}  // namespace
+
+std::string CoreApplicationInstaller::packageList() {
+    std::string list;
+    for (const char* path : kPackagePaths) list += contentServer() + path + "\r\n";
+    return list;
+}
+
+std::vector<std::string> CoreApplicationInstaller::packageUrls(const std::string& packageList) {
+    std::vector<std::string> urls;
+    std::size_t start = 0;
+    while (start <= packageList.size()) {
+        std::size_t end = packageList.find('\n', start);
+        if (end == std::string::npos) end = packageList.size();
+        std::string line = trim(std::string_view(packageList).substr(start, end - start));
+        if (!line.empty()) urls.push_back(std::move(line));
+        start = end + 1;
+    }
+    return urls;
+}
+
+zu::net::VerifiedProgram CoreApplicationInstaller::install() { return install(packageList()); }
+
+zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& packageList) {
+    std::string unpackFolder;
+    for (const std::string& url : packageUrls(packageList)) {
+        zu::net::TempHttpDownloader downloader(std::make_shared<zu::net::HttpDownloader>(), nullptr);
+        std::string package = downloader.downloadToTemp(url);
+        unpackFolder = folderOf(package) + "\\ZEV";
+        zu::io::compress::ZipExtractor(package).extract(unpackFolder, false);
+        copyPackage(package, unpackFolder + "\\" + packageName(url));
+    }
+    if (unpackFolder.empty()) throw zu::IllegalArgumentException("The package list names no package");
+    return zu::net::VerifiedProgram::open(unpackFolder + "\\Installer.exe");
+}
+
+}  // namespace zu::install

@@ -1,0 +1,36 @@
+#pragma once
+// Fetches the core application's installer packages, unpacks them into the folder ZEV of the temporary
+// folder and hands back the installer program "Installer.exe" checked and held open: the file stays
+// locked against writers and deletion from its signature check until the caller has started it, so the
+// program that runs is the program that was checked.
+//
+//   zu::net::VerifiedProgram program = zu::install::CoreApplicationInstaller::install();
+//   program.path();                               // ...\Temp\ZEV\Installer.exe
+//   program.start({"install", "viewer"}, options);   // or keep it alive while starting program.path()
+#include <string>
+#include <vector>
+
+#include "zu/net/verifiedprogram.h"
+
+namespace zu::install {
+
+class CoreApplicationInstaller {
+public:
+    // The built-in package list: the URLs of dependencies.zip and installer.zip on the content server,
+    // each followed by CR LF. The server is the build setting VELVIN_CONTENT_SERVER; builds other than
+    // the release also take it from the environment variable of that name.
+    static std::string packageList();
+
+    // Downloads and unpacks every package of the list (lines, trimmed, empty ones skipped), copies each
+    // downloaded file into the unpacking folder under the last segment of its URL, and opens and checks
+    // Installer.exe there. Raises the download errors (zu::ZUDownloadException), the archive reader's
+    // error (zu::io::compress::ZipException), zu::IOException for a failed copy and
+    // zu::net::SignatureException for a missing or unverifiable Installer.exe.
+    static zu::net::VerifiedProgram install();
+    static zu::net::VerifiedProgram install(const std::string& packageList);
+
+    // The lines of a package list: split at LF (a CR before it dropped), trimmed, empty ones skipped.
+    static std::vector<std::string> packageUrls(const std::string& packageList);
+};
+
+}  // namespace zu::install
