@@ -1,7 +1,7 @@
 #include "zu/config/configparser.h"
 
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "zu/config/configfile.h"
 
@@ -26,9 +26,56 @@ const ConfigParser& ConfigParser::shared() {
     return parser;
 }
 
+namespace {
+
+// Builds a tree one raw line at a time: the reading algorithm shared by text buffers and streams.
+class TreeBuilder {
+public:
+    TreeBuilder(const ConfigParser& parser, const Config::Path& path)
+        : parser_(parser), path_(path), root_(std::make_shared<Config>(path, nullptr)), open_{root_} {}
+
+    void line(std::string_view raw) {
+        std::string_view line = trimBlanks(raw);
+        if (parser_.isComment(line)) return;
+        if (line.front() == '[') {
+            SectionHeader header = parser_.parseSection(line);
+            // Sections made by the reader refer straight to the root.
+            auto section = std::make_shared<Config>(path_, root_);
+            size_t keep = static_cast<size_t>(header.level);
+            if (level_ >= header.level && open_.size() > keep) open_.resize(keep);
+            open_.back()->assign(header.name, section);
+            open_.push_back(std::move(section));
+            level_ = header.level;
+            return;
+        }
+        // A line without "=" is taken as a key with the empty value.
+        size_t eq = line.find('=');
+        std::string_view key = eq == std::string_view::npos ? line : trimBlanks(line.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? std::string_view() : trimBlanks(line.substr(eq + 1));
+        open_.back()->assign(std::string(key), std::string(value));
+    }
+
+    std::shared_ptr<Config> root() const { return root_; }
+
+private:
+    const ConfigParser& parser_;
+    const Config::Path& path_;
+    std::shared_ptr<Config> root_;
+    std::vector<std::shared_ptr<Config>> open_;
+    int level_ = 0;
+};
+
+}  // namespace
+
 std::shared_ptr<Config> ConfigParser::parse(std::string_view text) const {
-    std::istringstream input{std::string(text)};
-    return parseStream(input, std::nullopt);
+    const Config::Path noPath;
+    TreeBuilder builder(*this, noPath);
+    while (!text.empty()) {
+        size_t lf = text.find('\n');
+        builder.line(text.substr(0, lf));
+        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+    }
+    return builder.root();
 }
 
 std::shared_ptr<Config> ConfigParser::parseFile(const std::string& path) const {
@@ -37,32 +84,11 @@ std::shared_ptr<Config> ConfigParser::parseFile(const std::string& path) const {
 }
 
 std::shared_ptr<Config> ConfigParser::parseStream(std::istream& input, const Config::Path& path) const {
-    auto root = std::make_shared<Config>(path, nullptr);
-    std::vector<std::shared_ptr<Config>> open{root};
-    int level = 0;
+    TreeBuilder builder(*this, path);
     std::string raw;
-    while (std::getline(input, raw)) {
-        std::string_view line = trimBlanks(raw);
-        if (isComment(line)) continue;
-        if (line.front() == '[') {
-            SectionHeader header = parseSection(line);
-            // Sections made by the reader refer straight to the root.
-            auto section = std::make_shared<Config>(path, root);
-            if (level >= header.level && open.size() > static_cast<size_t>(header.level))
-                open.resize(static_cast<size_t>(header.level));
-            open.back()->assign(header.name, section);
-            open.push_back(std::move(section));
-            level = header.level;
-            continue;
-        }
-        // A line without "=" is taken as a key with the empty value.
-        size_t eq = line.find('=');
-        std::string_view key = eq == std::string_view::npos ? line : trimBlanks(line.substr(0, eq));
-        std::string_view value = eq == std::string_view::npos ? std::string_view() : trimBlanks(line.substr(eq + 1));
-        open.back()->assign(std::string(key), std::string(value));
-    }
+    while (std::getline(input, raw)) builder.line(raw);
     if (input.bad()) throw zu::IOException("Failed to read " + path.value_or("<stream>"));
-    return root;
+    return builder.root();
 }
 
 SectionHeader ConfigParser::parseSection(std::string_view line) const {
