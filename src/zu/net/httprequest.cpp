@@ -66,16 +66,40 @@ struct HttpRequest::Connection {
 
 namespace {
 
+// The announced body length, or -1 when there is none (or it is not a plain number).
+long long announcedLength(const HttpHeaders& headers) {
+    auto text = headers.find("Content-Length");
+    if (!text || text->empty() || text->size() > 18) return -1;
+    long long value = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 class BodyStream : public InputStream {
 public:
-    BodyStream(std::shared_ptr<HttpRequest::Connection> connection, std::string name)
-        : connection_(std::move(connection)), name_(std::move(name)) {}
+    BodyStream(std::shared_ptr<HttpRequest::Connection> connection, std::string name, long long expected)
+        : connection_(std::move(connection)), name_(std::move(name)), expected_(expected) {}
 
     std::size_t read(char* buffer, std::size_t size) override {
         if (!connection_ || !connection_->request) throw IOException("The connection is closed");
+        // Waits for data, then takes what has arrived: a slow server yields short reads (and progress)
+        // instead of a read that waits to fill the whole buffer.
+        HINTERNET request = connection_->request.get();
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available)) fail("WinHttpQueryDataAvailable");
         DWORD want = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
+        if (available < want) want = available;
         DWORD got = 0;
-        if (!WinHttpReadData(connection_->request.get(), buffer, want, &got)) fail("WinHttpReadData");
+        if (want > 0 && !WinHttpReadData(request, buffer, want, &got)) fail("WinHttpReadData");
+        received_ += got;
+        // A connection that ends before the announced length is a broken body, not its end (Windows'
+        // WinHTTP reports this itself; Wine's returns a plain end).
+        if (got == 0 && size > 0 && expected_ >= 0 && received_ < expected_)
+            throw IOException("The connection closed after " + std::to_string(received_) + " of " +
+                              std::to_string(expected_) + " bytes");
         return got;
     }
     void close() override { connection_.reset(); }
@@ -84,6 +108,8 @@ public:
 private:
     std::shared_ptr<HttpRequest::Connection> connection_;
     std::string name_;
+    long long expected_;
+    long long received_ = 0;
 };
 
 }  // namespace
@@ -155,7 +181,7 @@ void HttpRequest::execute() {
 
 std::unique_ptr<InputStream> HttpRequest::bodyStream() {
     if (!connection_) throw IOException("The request has not been sent");
-    return std::make_unique<BodyStream>(connection_, finalUri_.text());
+    return std::make_unique<BodyStream>(connection_, finalUri_.text(), announcedLength(headers_));
 }
 
 void HttpRequest::close() noexcept {

@@ -1,0 +1,143 @@
+// Addresses, headers, quoting and progress counting (no Windows API).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "zu/exception.h"
+#include "zu/net/commandline.h"
+#include "zu/net/httpheaders.h"
+#include "zu/net/monitoredinputstream.h"
+#include "zu/net/uri.h"
+
+using namespace zu::net;
+
+namespace {
+
+TEST(Uri, ParsesTheParts) {
+    struct Case {
+        const char* text;
+        const char* scheme;
+        const char* host;
+        int port;
+        const char* path;
+    };
+    for (Case c : {Case{"http://example.org", "http", "example.org", 80, "/"},
+                   Case{"HTTPS://Example.org:8443/a/b?q=1#frag", "https", "Example.org", 8443, "/a/b?q=1"},
+                   Case{"http://127.0.0.1:5000?x", "http", "127.0.0.1", 5000, "/?x"},
+                   Case{"http://user:pw@h/p", "http", "h", 80, "/p"},
+                   Case{"http://[::1]:81/v6", "http", "::1", 81, "/v6"}}) {
+        Uri u = Uri::parse(c.text);
+        EXPECT_EQ(u.text(), c.text);
+        EXPECT_EQ(u.scheme(), c.scheme) << c.text;
+        EXPECT_EQ(u.host(), c.host) << c.text;
+        EXPECT_EQ(u.port(), c.port) << c.text;
+        EXPECT_EQ(u.pathAndQuery(), c.path) << c.text;
+    }
+}
+
+TEST(Uri, RejectsWhatIsNotAnAbsoluteHttpAddress) {
+    for (const char* text : {"", "example.org/x", "ftp://h/x", "http://", "http://:80/", "http://h:0/",
+                             "http://h:99999/", "http://h:8a/", "http://h/a b", "file:///c:/x"})
+        EXPECT_THROW(Uri::parse(text), zu::IllegalArgumentException) << text;
+}
+
+TEST(Uri, ResolvesLocations) {
+    Uri base = Uri::parse("http://h:8080/a/b/c?q");
+    struct Case {
+        const char* location;
+        const char* expected;
+    };
+    for (Case c : {Case{"http://other:81/x", "http://other:81/x"}, Case{"https://s/y", "https://s/y"},
+                   Case{"//other/z", "http://other/z"}, Case{"/root?k=v", "http://h:8080/root?k=v"},
+                   Case{"d", "http://h:8080/a/b/d"}, Case{"../d", "http://h:8080/a/d"},
+                   Case{"./d/../e", "http://h:8080/a/b/e"}, Case{"?x", "http://h:8080/a/b/c?x"},
+                   Case{"/a/./b/../../c", "http://h:8080/c"}}) {
+        EXPECT_EQ(base.resolve(c.location).text(), c.expected) << c.location;
+    }
+}
+
+TEST(HttpHeaders, ParsesTheBlockAndFindsWithoutCase) {
+    HttpHeaders h = HttpHeaders::parse("HTTP/1.0 200 OK\r\nContent-Length:  42 \r\nX-A: 1\r\nx-a: 2\r\n\r\n");
+    EXPECT_EQ(h.find("content-length"), "42");
+    EXPECT_EQ(h.find("X-A"), "1");
+    EXPECT_EQ(h.find("Location"), std::nullopt);
+    EXPECT_EQ(h.all().size(), 3u);
+}
+
+// An inner stream delivering fixed chunks, with a name that holds spaces.
+class ChunkStream : public InputStream {
+public:
+    ChunkStream(std::vector<std::size_t> chunks, std::string name) : chunks_(std::move(chunks)), name_(std::move(name)) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (next_ == chunks_.size()) return 0;
+        std::size_t n = std::min(size, chunks_[next_++]);
+        std::fill(buffer, buffer + n, 'x');
+        return n;
+    }
+    std::string name() const override { return name_; }
+
+private:
+    std::vector<std::size_t> chunks_;
+    std::size_t next_ = 0;
+    std::string name_;
+};
+
+TEST(MonitoredInputStream, ReportsARunningTotalOncePerNonEmptyRead) {
+    for (std::string name : {"body", "http://h/a b read 5 bytes", ""}) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> calls;
+        HttpHeaders headers;
+        headers.add("Content-Length", "15");
+        MonitoredInputStream s(std::make_unique<ChunkStream>(std::vector<std::size_t>{5, 3, 7}, name), headers,
+                               [&](std::int32_t a, std::int32_t b) { calls.emplace_back(a, b); });
+        char buffer[100];
+        while (s.read(buffer, sizeof buffer) > 0) {
+        }
+        s.read(buffer, sizeof buffer);
+        s.close();
+        EXPECT_THAT(calls, testing::ElementsAre(std::pair(5, 15), std::pair(8, 15), std::pair(15, 15))) << name;
+        EXPECT_EQ(s.bytesRead(), 15);
+        EXPECT_EQ(s.contentLength(), 15);
+    }
+}
+
+TEST(MonitoredInputStream, ContentLengthIsMinusOneWhenAbsentOrUnreadable) {
+    for (const char* value : std::vector<const char*>{nullptr, "", "abc", "-5"}) {
+        HttpHeaders headers;
+        if (value) headers.add("Content-Length", value);
+        MonitoredInputStream s(std::make_unique<ChunkStream>(std::vector<std::size_t>{}, "b"), headers, nullptr);
+        EXPECT_EQ(s.contentLength(), -1) << (value ? value : "(absent)");
+    }
+}
+
+TEST(MonitoredInputStream, WithoutCallbackCountsNothing) {
+    MonitoredInputStream s(std::make_unique<ChunkStream>(std::vector<std::size_t>{4}, "b"), HttpHeaders(), nullptr);
+    char buffer[8];
+    EXPECT_EQ(s.read(buffer, 8), 4u);
+    EXPECT_EQ(s.bytesRead(), 0);
+}
+
+TEST(MonitoredInputStream, ContentLengthAboveTheIntegerRangeOverflows) {
+    HttpHeaders headers;
+    headers.add("Content-Length", "2147483648");
+    try {
+        MonitoredInputStream s(std::make_unique<ChunkStream>(std::vector<std::size_t>{}, "b"), headers, nullptr);
+        FAIL();
+    } catch (const zu::Exception& e) {
+        EXPECT_STREQ(e.what(), "Integer.toInt :: integer overflow");
+    }
+}
+
+TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (Case c : {Case{"-install", "-install"}, Case{"", "\"\""}, Case{"a b", "\"a b\""},
+                   Case{"a\"b", "\"a\\\"b\""}, Case{"a\\b", "a\\b"}, Case{"a b\\", "\"a b\\\\\""},
+                   Case{"a\\\"b", "\"a\\\\\\\"b\""}}) {
+        EXPECT_EQ(quoteArgument(c.in), c.out) << c.in;
+    }
+    EXPECT_EQ(buildCommandLine("C:\\t\\~tabc.tmp", {}), "C:\\t\\~tabc.tmp");
+    EXPECT_EQ(buildCommandLine("C:\\a b\\~tabc.tmp", {"-install"}), "\"C:\\a b\\~tabc.tmp\" -install");
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// TempHttpDownloader: real download into a temporary file, real signature check, real child process.
+// Needs the ctest fixture velvin_test_root (the test root trusted in the prefix).
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "support/httpserver.h"
+#include "support/logcapture.h"
+#include "testfiles.h"
+#include "zu/exception.h"
+#include "zu/net/monitoredhttpdownloader.h"
+#include "zu/net/temphttpdownloader.h"
+#include "zu/net/verifiedprogram.h"
+
+using namespace zu::net;
+using nettest::TempDir;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+std::string stub(const std::string& variant) {
+    return nettest::buildFile("signed/velvin_stub_program." + variant + ".exe");
+}
+
+// Sets the stub program's environment for one test (the child inherits it).
+class StubEnvironment {
+public:
+    explicit StubEnvironment(const std::string& record, int exitCode = 0) {
+        SetEnvironmentVariableW(L"VELVIN_STUB_RECORD", win32::widen(record).c_str());
+        SetEnvironmentVariableW(L"VELVIN_STUB_EXIT", std::to_wstring(exitCode).c_str());
+    }
+    ~StubEnvironment() {
+        SetEnvironmentVariableW(L"VELVIN_STUB_RECORD", nullptr);
+        SetEnvironmentVariableW(L"VELVIN_STUB_EXIT", nullptr);
+    }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string fileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+struct Fixture : testing::Test {
+    test::HttpServer server;
+    TempDir dir;
+    std::string record = dir / "record.txt";
+    void SetUp() override {
+        for (const char* v : {"signed", "unsigned", "tampered", "untrusted"})
+            server.serveFile(std::string("/") + v + ".exe", stub(v));
+    }
+};
+
+TEST_F(Fixture, DownloadToTempMakesANewFileWithTheBody) {
+    server.serveBytes("/data", "temporary content");
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+    test::LogCapture log;
+    std::string first = downloader.downloadToTemp(server.url("/data"));
+    std::string second = downloader.downloadToTemp(Uri::parse(server.url("/data")));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(std::regex_match(fileName(first), std::regex("~t[a-z0-9]{6}\\.tmp")));
+    EXPECT_EQ(nettest::readFile(first), "temporary content");
+    EXPECT_EQ(nettest::readFile(second), "temporary content");
+    auto l = log.lines();
+    EXPECT_EQ(l.front(), "INFO: Create temp file\n");
+    EXPECT_EQ(l[1], "INFO: Reading stream\n");
+    EXPECT_EQ(l.back(), "INFO: Returning temp file\n");
+    DeleteFileW(win32::widen(first).c_str());
+    DeleteFileW(win32::widen(second).c_str());
+}
+
+TEST_F(Fixture, DownloadToTempOfA404GivesAnEmptyFile) {
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+    std::string path = downloader.downloadToTemp(server.url("/missing"));
+    EXPECT_TRUE(nettest::exists(path));
+    EXPECT_EQ(nettest::readFile(path), "");
+    DeleteFileW(win32::widen(path).c_str());
+}
+
+TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
+    StubEnvironment env(record);
+    test::LogCapture log;
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+    RunResult result = downloader.run(server.url("/signed.exe"), {});
+    EXPECT_EQ(result.reason, 0);
+    EXPECT_EQ(result.status, 0);
+    auto recorded = lines(nettest::readFile(record));
+    ASSERT_EQ(recorded.size(), 2u);  // the command line, then argv[0] only
+    EXPECT_TRUE(std::regex_match(fileName(recorded[1]), std::regex("~t[a-z0-9]{6}\\.tmp")));
+    EXPECT_TRUE(recorded[0] == recorded[1] || recorded[0] == "\"" + recorded[1] + "\"") << recorded[0];
+    EXPECT_TRUE(log.contains("INFO: Reading the file from url to file\n"));
+    EXPECT_TRUE(log.contains("INFO: Executing the downloaded file\n"));
+    EXPECT_TRUE(log.contains("INFO: Waiting for the executed file to complete\n"));
+    // The temporary file stays after the run.
+    EXPECT_TRUE(nettest::exists(recorded[1]));
+    DeleteFileW(win32::widen(recorded[1]).c_str());
+}
+
+TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
+    StubEnvironment env(record, 3);
+    TempHttpDownloader downloader(std::make_shared<MonitoredHttpDownloader>(), nullptr);
+    RunResult result = downloader.run(server.url("/signed.exe"), {"-install"});
+    EXPECT_EQ(result.reason, 0);
+    EXPECT_EQ(result.status, 3);
+    auto recorded = lines(nettest::readFile(record));
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[2], "-install");
+    std::string program = recorded[1];
+    std::string quoted = program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
+    EXPECT_EQ(recorded[0], quoted + " -install");
+    DeleteFileW(win32::widen(program).c_str());
+}
+
+TEST_F(Fixture, ArgumentsWithBlanksQuotesAndBackslashesArriveUnchanged) {
+    StubEnvironment env(record);
+    std::vector<std::string> args = {"", "two words", "say \"hi\"", "C:\\dir with space\\", "a\\\\\"b", "\\\\srv\\x",
+                                     "tab\there", "ünï"};
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+    downloader.run(server.url("/signed.exe"), args);
+    auto recorded = lines(nettest::readFile(record));
+    ASSERT_EQ(recorded.size(), args.size() + 2);
+    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(recorded[i + 2], args[i]) << i;
+    DeleteFileW(win32::widen(recorded[1]).c_str());
+}
+
+TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
+    StubEnvironment env(record);
+    std::vector<std::string> events;
+    std::string tempPath;
+    auto downloader = std::make_shared<HttpDownloader>();
+    TempHttpDownloader temp(downloader, [&] {
+        events.push_back("after download");
+        EXPECT_FALSE(nettest::exists(record)) << "the program ran before the callback";
+    });
+    test::LogCapture log;
+    temp.run(server.url("/signed.exe"), {});
+    EXPECT_THAT(events, ElementsAre("after download"));
+    auto l = log.lines();
+    auto at = [&](const std::string& line) { return std::find(l.begin(), l.end(), "INFO: " + line + "\n") - l.begin(); };
+    EXPECT_LT(at("Returning temp file"), at("Executing the downloaded file"));
+    auto recorded = lines(nettest::readFile(record));
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(nettest::readFile(recorded[1]), nettest::readFile(stub("signed")));
+    DeleteFileW(win32::widen(recorded[1]).c_str());
+}
+
+// The callback sees the temporary file complete and closed: it finds the one new ~t file and reads it.
+TEST_F(Fixture, AfterDownloadSeesTheCompleteClosedFile) {
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
+    std::string tempDir = win32::narrow(base);
+    auto listTemp = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(win32::widen(tempDir)))
+            if (std::regex_match(win32::narrow(entry.path().filename().wstring()), std::regex("~t[a-z0-9]{6}\\.tmp")))
+                names.insert(win32::narrow(entry.path().filename().wstring()));
+        return names;
+    };
+    auto before = listTemp();
+    std::string seen;
+    TempHttpDownloader temp(std::make_shared<HttpDownloader>(), [&] {
+        for (const auto& name : listTemp())
+            if (!before.count(name)) {
+                HANDLE exclusive = CreateFileW(win32::widen(tempDir + name).c_str(), GENERIC_READ, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr);
+                EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "still open";
+                if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+                seen = nettest::readFile(tempDir + name);
+            }
+    });
+    StubEnvironment env(record);
+    temp.run(server.url("/signed.exe"), {});
+    EXPECT_EQ(seen, nettest::readFile(stub("signed")));
+    auto recorded = lines(nettest::readFile(record));
+    ASSERT_GE(recorded.size(), 2u);
+    DeleteFileW(win32::widen(recorded[1]).c_str());
+}
+
+TEST_F(Fixture, ProgramsWithoutAValidTrustedSignatureNeverStart) {
+    for (const char* variant : {"unsigned", "tampered", "untrusted"}) {
+        StubEnvironment env(record);
+        bool called = false;
+        TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), [&] { called = true; });
+        std::string url = server.url(std::string("/") + variant + ".exe");
+        try {
+            downloader.run(url, {"-install"});
+            ADD_FAILURE() << variant << " ran";
+        } catch (const zu::ZUProcessException& e) {
+            EXPECT_EQ(std::string(e.what()), "The downloaded file from " + url + " is not executing properly");
+            EXPECT_NE(e.cause(), nullptr);
+        }
+        EXPECT_TRUE(called) << variant;
+        EXPECT_FALSE(nettest::exists(record)) << variant << " was started";
+    }
+}
+
+TEST_F(Fixture, NotFoundIsAProcessErrorNotADownloadError) {
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+    EXPECT_THROW(downloader.run(server.url("/missing.exe"), {}), zu::ZUProcessException);
+}
+
+TEST_F(Fixture, FailedDownloadIsADownloadError) {
+    std::uint16_t port;
+    {
+        test::HttpServer gone;
+        port = gone.port();
+    }
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x.exe";
+    bool called = false;
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(2.0f), [&] { called = true; });
+    try {
+        downloader.run(url, {});
+        FAIL() << "no exception";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(std::string(e.what()), "The file failed to download from " + url);
+        EXPECT_EQ(zu::messageOf(e.cause()), "Getting an input stream for " + url + " failed");
+    }
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
