@@ -1,0 +1,15 @@
+#pragma once
+// The search's view of the installed application's cached configuration files (zu.config.app).
+#include "zu/search/searchsettings.h"
+
+namespace zu::search {
+
+class AppSearchSettings : public SearchSettings {
+public:
+    std::shared_ptr<zu::config::Config> desktopConfig() override;
+    std::shared_ptr<zu::config::Config> appData(const std::string& app) override;
+    std::shared_ptr<zu::config::Config> appConfig(const std::string& app) override;
+    std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) override;
+};
+
+}  // namespace zu::search
