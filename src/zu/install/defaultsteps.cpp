@@ -1,0 +1,28 @@
+// The real outside steps of an installation, kept apart so tests can link the installer without them.
+#include <memory>
+
+#include "zu/config/app.h"
+#include "zu/install/baseinstaller.h"
+#include "zu/install/coreapplicationinstaller.h"
+#include "zu/install/dotnetinstaller.h"
+
+namespace zu::install {
+
+BaseInstaller::Steps BaseInstaller::defaultSteps() {
+    Steps steps;
+    steps.ensureDotNet = [](const Callback& progress) {
+        if (!DotNetInstaller::isInstalled("2.0")) DotNetInstaller::install("2.0", progress);
+    };
+    steps.fetchInstaller = [] {
+        // The checked file stays open, denying writers, until the installer has started from it.
+        auto program = std::make_shared<net::VerifiedProgram>(CoreApplicationInstaller::install());
+        return Program{program->path(), program};
+    };
+    steps.sharedFolder = [] { return config::desktopConfig()->text("commondir"); };
+    return steps;
+}
+
+BaseInstaller::BaseInstaller(Callback onComplete, Callback onProgress, Callback onError)
+    : BaseInstaller(std::move(onComplete), std::move(onProgress), std::move(onError), defaultSteps()) {}
+
+}  // namespace zu::install
