@@ -1,0 +1,51 @@
+#include "vantor/zucore/config/confignamespace.h"
+
+#include <memory>
+
+#include "zu/config/app.h"
+
+namespace vantor::zucore::config {
+namespace {
+
+using external::Variant;
+using Node = std::shared_ptr<zu::config::ConfigBase>;
+
+const Variant& argument(const std::vector<Variant>& arguments, size_t index) {
+    if (index >= arguments.size())
+        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
+    return arguments[index];
+}
+
+// Follows the texts from `first` on, one lookup each.
+Variant walk(Node node, const std::vector<Variant>& arguments, size_t first) {
+    for (size_t i = first; i < arguments.size(); ++i) node = node->lookup(arguments[i].asText());
+    return Variant(node);
+}
+
+}  // namespace
+
+ConfigNamespace::ConfigNamespace(zu::application::IZUApplication& application)
+    : NamespaceResolver(application, "config") {
+    addFunction("GetDesktopData", &GetDesktopData);
+    addFunction("GetDesktopConfig", &GetDesktopConfig);
+    addFunction("GetAppData", &GetAppData);
+    addFunction("GetAppConfig", &GetAppConfig);
+}
+
+Variant GetDesktopData(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
+    return walk(zu::config::desktopData(), arguments, 0);
+}
+
+Variant GetDesktopConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
+    return walk(zu::config::desktopConfig(), arguments, 0);
+}
+
+Variant GetAppData(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
+    return walk(zu::config::appData(argument(arguments, 0).asText()), arguments, 1);
+}
+
+Variant GetAppConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
+    return walk(zu::config::appConfig(argument(arguments, 0).asText()), arguments, 1);
+}
+
+}  // namespace vantor::zucore::config

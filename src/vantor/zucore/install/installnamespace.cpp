@@ -1,0 +1,113 @@
+#include "vantor/zucore/install/installnamespace.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "vantor/zucore/install/installthread.h"
+#include "win32/wide.h"
+#include "zu/application/listapps.h"
+#include "zu/config/app.h"
+#include "zu/config/zupath.h"
+#include "zu/install/commandline.h"
+#include "zu/install/dotnetinstaller.h"
+#include "zu/install/servers.h"
+#include "zu/logger.h"
+
+namespace vantor::zucore::install {
+namespace {
+
+using external::Variant;
+
+const Variant& argument(const Arguments& arguments, size_t index) {
+    if (index >= arguments.size())
+        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
+    return arguments[index];
+}
+
+template <typename Worker>
+Variant startWorker(const Arguments& arguments, Application& application) {
+    std::make_shared<Worker>(arguments, application)->start();
+    return noReply();
+}
+
+}  // namespace
+
+InstallNamespace::InstallNamespace(Application& application) : NamespaceResolver(application, "install") {
+    addFunction("Uninstall", &Uninstall);
+    addFunction("CheckUpdates", &CheckUpdates);
+    addFunction("GetInstallConfigUrl", &GetInstallConfigUrl);
+    addFunction("DoInstall", &DoInstall);
+    addFunction("DoMetaInstall", &DoMetaInstall);
+    addFunction("DoUninstall", &DoUninstall);
+    addFunction("ListApps", &ListApps);
+    addFunction("GetVersion", &GetVersion);
+    addFunction("IsDotNetInstalled", &IsDotNetInstalled);
+}
+
+Variant noReply() { return Variant(Variant::ConfigNode()); }
+
+std::string installConfigUrl() {
+    return zu::install::contentServer() + "/apps/installer/rizazudud/install_rizazudud.xml";
+}
+
+std::string bootstrapperParameters(const std::string& python, const std::string& script, const std::string& flag,
+                                   const std::string& target) {
+    // The target comes from the movie: quoted as one argument, so it can never add options of its own.
+    return fmt::format("-uninstall\"{0}\" \"{1}\" {2} {3}", python, script, flag,
+                       zu::install::quoteArgument(target));
+}
+
+void callBootstrapper(const std::string& flag, const std::string& target) {
+    zu::logger::info("BuildCall");
+    const std::string coreDir = zu::config::normalizePath(zu::config::desktopData()->text("coredir"));
+    const std::string program = zu::config::joinPath(coreDir, "bootstrapper.exe");
+    zu::logger::info("Calling GetPythonExe");
+    const std::string python = zu::config::GetPythonExe();
+    zu::logger::info("GetPythonFile");
+    const std::string script = zu::config::GetPythonFile(zu::config::joinPath(coreDir, "pyzucore/installer.py"));
+    const std::string parameters = bootstrapperParameters(python, script, flag, target);
+    zu::logger::info(parameters);
+    zu::logger::info(program);
+    ShellExecuteW(nullptr, L"open", win32::widen(program).c_str(), win32::widen(parameters).c_str(),
+                  win32::widen(coreDir).c_str(), SW_SHOWNORMAL);
+}
+
+Variant Uninstall(const Arguments& arguments, Application&) {
+    callBootstrapper("-u", argument(arguments, 0).asText());
+    return noReply();
+}
+
+Variant CheckUpdates(const Arguments& arguments, Application&) {
+    callBootstrapper("--update --notify", argument(arguments, 0).asText());
+    return false;
+}
+
+Variant GetInstallConfigUrl(const Arguments&, Application&) { return installConfigUrl(); }
+
+Variant DoInstall(const Arguments& arguments, Application& application) {
+    return startWorker<InstallThread>(arguments, application);
+}
+
+Variant DoMetaInstall(const Arguments& arguments, Application& application) {
+    return startWorker<MetaInstallThread>(arguments, application);
+}
+
+Variant DoUninstall(const Arguments& arguments, Application& application) {
+    return startWorker<UninstallThread>(arguments, application);
+}
+
+Variant ListApps(const Arguments&, Application&) { return zu::application::listApps(); }
+
+Variant GetVersion(const Arguments& arguments, Application&) {
+    return zu::application::getLatestVersion(argument(arguments, 0).asText());
+}
+
+Variant IsDotNetInstalled(const Arguments& arguments, Application&) {
+    return zu::install::DotNetInstaller::isInstalled(argument(arguments, 0).asText());
+}
+
+}  // namespace vantor::zucore::install

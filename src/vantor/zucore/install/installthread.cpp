@@ -1,0 +1,76 @@
+#include "vantor/zucore/install/installthread.h"
+
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+namespace vantor::zucore::install {
+
+using external::Variant;
+using zu::install::BaseInstaller;
+
+InstallThread::InstallThread(std::vector<Variant> arguments, zu::application::IZUApplication& application)
+    : arguments(std::move(arguments)), application(&application) {}
+
+std::shared_ptr<zu::application::IApplicationWindow> InstallThread::window() const {
+    auto window = std::dynamic_pointer_cast<zu::application::IApplicationWindow>(
+        application->getPlugin("IApplicationWindow"));
+    if (!window) throw zu::Exception("No window registered as IApplicationWindow");
+    return window;
+}
+
+void InstallThread::callMovie(const std::string& function, const std::string& text) {
+    window()->doCallback(function, {Variant(text)});
+}
+
+void InstallThread::onComplete(const std::string& text) {
+    zu::logger::info("Got an OnComplete");
+    auto target = window();
+    zu::logger::info("About to do Callback");
+    target->doCallback("OnComplete", {Variant(text)});
+    zu::logger::info("Callback Complete");
+}
+
+void InstallThread::onProgress(const std::string& text) { callMovie("OnProgress", text); }
+
+void InstallThread::onError(const std::string& text) { callMovie("OnError", text); }
+
+const Variant& InstallThread::argument(size_t index) const {
+    if (index >= arguments.size())
+        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
+    return arguments[index];
+}
+
+void InstallThread::run() {
+    // The callbacks keep this object alive: the output relay may outlive `run`.
+    auto self = std::static_pointer_cast<InstallThread>(shared_from_this());
+    try {
+        BaseInstaller installer([self](const std::string& t) { self->onComplete(t); },
+                                [self](const std::string& t) { self->onProgress(t); },
+                                [self](const std::string& t) { self->onError(t); },
+                                steps_ ? *steps_ : BaseInstaller::defaultSteps());
+        work(installer);
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        zu::logger::info("Installation failed: " + message);
+        try {
+            onError(message);
+        } catch (const std::exception& reportError) {
+            zu::logger::info(std::string("Could not report the failure: ") + reportError.what());
+        }
+        throw;
+    }
+}
+
+void InstallThread::work(BaseInstaller& installer) {
+    installer.installComponent(argument(0).asText(), argument(1).asMap());
+}
+
+void MetaInstallThread::work(BaseInstaller& installer) { installer.installComponents(argument(0).asMap()); }
+
+void UninstallThread::work(BaseInstaller& installer) {
+    const Variant& options = argument(1);
+    const std::string& name = argument(0).asText();
+    installer.uninstall(name, options.isEmpty() ? nullptr : &options.asMap());
+}
+
+}  // namespace vantor::zucore::install

@@ -1,0 +1,17 @@
+#include "vantor/zucore/zucorenamespace.h"
+
+#include <memory>
+
+#include "vantor/zucore/config/confignamespace.h"
+#include "vantor/zucore/install/installnamespace.h"
+
+namespace vantor::zucore {
+
+ZUCoreNamespace::ZUCoreNamespace(zu::application::IZUApplication& application)
+    : NamespaceResolver(application, "zucore") {
+    // "search" registers first, ahead of "config".
+    addNamespace("config", std::make_shared<config::ConfigNamespace>(application));
+    addNamespace("install", std::make_shared<install::InstallNamespace>(application));
+}
+
+}  // namespace vantor::zucore
