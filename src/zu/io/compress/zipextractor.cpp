@@ -55,6 +55,11 @@ bool startsWithFolder(const std::wstring& path, const std::wstring& folder) {
 
 void writeMember(ZipReader& reader, std::size_t index, const std::wstring& target) {
     ZipEntryReader data = reader.open(index);
+    // A read-only file is not replaced. Windows refuses CREATE_ALWAYS on it by itself; checking here
+    // keeps the rule where the file system does not enforce the attribute (Wine run by root).
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        raiseFileError(target, ERROR_ACCESS_DENIED);
     win32::UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) raiseFileError(target, GetLastError());
