@@ -1,0 +1,253 @@
+// The short requests of vantor.zucore, answered within the call, against sample configuration files,
+// the real registry and a stand-in bootstrapper.
+#include "vantor/zucore/zucorenamespace.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "external/externalinterfaceserializer.h"
+#include "support/logcapture.h"
+#include "vantor/zucore/install/installnamespace.h"
+#include "win32/registrykey.h"
+#include "win32/wide.h"
+#include "zu/application/application.h"
+#include "zu/config/app.h"
+#include "zu/config/configfile.h"
+#include "zu/thread.h"
+
+namespace {
+
+using external::Variant;
+using Lines = std::vector<std::string>;
+
+std::string windowsPath(std::string path) {
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+const std::string kWriter = windowsPath(CHILDWRITER_EXE);
+
+std::string tempPath(const std::string& name) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return win32::narrow(dir) + name;
+}
+
+Lines fileLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Sample .cfg files where the program reads them; removed with the cached trees afterwards.
+class SampleFiles {
+public:
+    explicit SampleFiles(const std::string& coreDir) {
+        clear();
+        auto base = zu::config::fromUtf8(zu::config::baseDir());
+        writeFile(base / "config" / "desktopdata.cfg",
+                  "coredir = " + coreDir + "\nedition = home\n[paths]\nbin = C:/core/bin\n");
+        writeFile(base / "config" / "desktopconfig.cfg",
+                  "commondir = C:/shared\n[appregistry]\n[[viewer]]\nexe = viewer.exe\n[[[skins]]]\n[[toolbar]]\n");
+        auto viewer = zu::config::fromUtf8(zu::config::appDir("viewer")) / "config";
+        writeFile(viewer / "appdata.cfg", "[autoupdate]\nlatestversion = 4.2.1\n[ads]\nslot = top\n");
+        writeFile(viewer / "appconfig.cfg", "version = 4.2.0\nlang = en\n");
+    }
+    ~SampleFiles() { clear(); }
+
+private:
+    static void clear() {
+        std::error_code ignored;
+        std::filesystem::remove_all(zu::config::fromUtf8(zu::config::baseDir()), ignored);
+        zu::config::resetConfigCachesForTesting();
+    }
+};
+
+class ZUCoreNamespaceTest : public ::testing::Test {
+protected:
+    // The reply text the movie would receive for vantor.zucore.<path...>(arguments).
+    std::string call(const Lines& path, const std::vector<Variant>& arguments) {
+        vantor::zucore::ZUCoreNamespace zucore(application);
+        Lines full{"zucore"};
+        full.insert(full.end(), path.begin(), path.end());
+        return external::serializeValue(zucore.resolve(full, arguments));
+    }
+
+    zu::application::ZUApplication application{"VORizazuvuz"};
+};
+
+TEST_F(ZUCoreNamespaceTest, ConfigFunctionsAnswerTheNodeAtTheKeyPath) {
+    SampleFiles files("C:/core");
+    struct Case {
+        std::string function;
+        std::vector<Variant> arguments;
+        std::string reply;
+    } cases[] = {
+        {"GetDesktopData", {}, "<object><property id=\"coredir\"><string>C:/core</string></property>"
+                               "<property id=\"edition\"><string>home</string></property><property id=\"paths\">"
+                               "<object><property id=\"bin\"><string>C:/core/bin</string></property></object>"
+                               "</property></object>"},
+        {"GetDesktopData", {"paths", "bin"}, "<string>C:/core/bin</string>"},
+        {"GetDesktopConfig", {"appregistry", "viewer"},
+         "<object><property id=\"exe\"><string>viewer.exe</string></property><property id=\"skins\"><object/>"
+         "</property></object>"},
+        {"GetAppData", {"viewer"}, "<object><property id=\"autoupdate\"><object><property id=\"latestversion\">"
+                                   "<string>4.2.1</string></property></object></property><property id=\"ads\">"
+                                   "<object><property id=\"slot\"><string>top</string></property></object>"
+                                   "</property></object>"},
+        {"GetAppData", {"viewer", "ads", "slot"}, "<string>top</string>"},
+        {"GetAppConfig", {"viewer", "lang"}, "<string>en</string>"},
+        // A missing key, a lookup below a text entry, a key that is not text, no application name.
+        {"GetDesktopData", {"missing"}, "<null/>"},
+        {"GetDesktopData", {"edition", "x"}, "<null/>"},
+        {"GetDesktopConfig", {1.0L}, "<null/>"},
+        {"GetAppConfig", {}, "<null/>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(call({"config", c.function}, c.arguments), c.reply) << c.function;
+}
+
+TEST_F(ZUCoreNamespaceTest, VersionsAndTheApplicationList) {
+    SampleFiles files("C:/core");
+    EXPECT_EQ(call({"install", "GetVersion"}, {"viewer"}), "<string>4.2.1</string>");
+    EXPECT_EQ(call({"install", "GetVersion"}, {"toolbar"}), "<null/>");
+    std::string list = call({"install", "ListApps"}, {});
+    EXPECT_EQ(list.rfind("<array><property id=\"0\"><object>", 0), 0u) << list;
+    EXPECT_NE(list.find("<string>viewer</string>"), std::string::npos);
+    EXPECT_NE(list.find("<string>toolbar</string>"), std::string::npos);
+}
+
+TEST_F(ZUCoreNamespaceTest, InstallConfigUrlIsOnTheContentServer) {
+    std::string url = vantor::zucore::install::installConfigUrl();
+    EXPECT_EQ(url.rfind("http://", 0), 0u);
+    EXPECT_EQ(url.substr(url.size() - 47), "/apps/installer/rizazudud/install_rizazudud.xml");
+    EXPECT_EQ(call({"install", "GetInstallConfigUrl"}, {}), "<string>" + url + "</string>");
+}
+
+class DotNetKey {
+public:
+    static constexpr const char* path = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v2.0.50727";
+    DotNetKey() { remove(); }
+    ~DotNetKey() { remove(); }
+    void setInstall(int32_t value) { win32::RegistryKey::LocalMachine().createSubKey(path)->setValue("Install", value); }
+
+private:
+    static void remove() {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::widen(path).c_str(), win32::RegistryKey::viewAccess(0), 0);
+    }
+};
+
+TEST_F(ZUCoreNamespaceTest, IsDotNetInstalledReadsTheRegistryAndWantsText) {
+    DotNetKey key;
+    EXPECT_EQ(call({"install", "IsDotNetInstalled"}, {"2.0"}), "<false/>");
+    key.setInstall(1);
+    EXPECT_EQ(call({"install", "IsDotNetInstalled"}, {"2.0"}), "<true/>");
+    EXPECT_EQ(call({"install", "IsDotNetInstalled"}, {2.0L}), "<null/>");
+    EXPECT_EQ(call({"install", "IsDotNetInstalled"}, {"4.0"}), "<null/>");
+    EXPECT_EQ(call({"install", "IsDotNetInstalled"}, {}), "<null/>");
+}
+
+TEST_F(ZUCoreNamespaceTest, WorkerFunctionsAnswerAnEmptyReplyAtOnce) {
+    EXPECT_EQ(external::serializeValue(vantor::zucore::install::noReply()), "");
+    // Without a window registered as plug-in these workers end on their own; the reply does not wait.
+    EXPECT_EQ(call({"install", "DoInstall"}, {"viewer"}), "");
+    EXPECT_EQ(call({"install", "DoMetaInstall"}, {}), "");
+    EXPECT_EQ(call({"install", "DoUninstall"}, {}), "");
+    zu::Thread::waitForAll();
+}
+
+TEST(BootstrapperParameters, PythonJoinedToTheFlagAndTheTargetOneArgument) {
+    using vantor::zucore::install::bootstrapperParameters;
+    EXPECT_EQ(bootstrapperParameters("C:/Python25/pythonw.exe", "C:/core/pyzucore/installer.py", "--update --notify",
+                                      "viewer"),
+              "-uninstall\"C:/Python25/pythonw.exe\" \"C:/core/pyzucore/installer.py\" --update --notify viewer");
+    EXPECT_EQ(bootstrapperParameters("p", "s", "-u", "viewer -x"), "-uninstall\"p\" \"s\" -u \"viewer -x\"");
+}
+
+class PythonKey {
+public:
+    static constexpr const char* path = "SOFTWARE\\Python\\PythonCore\\2.5\\InstallPath";
+    explicit PythonKey(const std::string& folder) {
+        auto key = win32::RegistryKey::LocalMachine().createSubKey(path);
+        std::wstring value = win32::widen(folder);
+        RegSetValueExW(key->handle(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    ~PythonKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::widen(path).c_str(), win32::RegistryKey::viewAccess(0), 0); }
+};
+
+// Waits for a file that a program started without a handle writes.
+Lines waitForLines(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        Lines lines = fileLines(path);
+        if (!lines.empty()) {
+            Sleep(200);
+            return fileLines(path);
+        }
+        Sleep(50);
+    }
+    return {};
+}
+
+TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCoreFolder) {
+    // A core folder with the stand-in bootstrapper and the installer script's compiled form only.
+    const std::string core = tempPath("velvin core");
+    std::filesystem::create_directories(zu::config::fromUtf8(core) / "pyzucore");
+    CopyFileA(kWriter.c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
+    writeFile(zu::config::fromUtf8(core) / "pyzucore" / "installer.pyc", "");
+    SampleFiles files(core);
+    PythonKey python("C:\\Python25\\");
+    const std::string normalCore = zu::config::normalizePath(core);
+    const std::string record = tempPath("velvin-bootstrapper-args.txt");
+    const std::string cwd = tempPath("velvin-bootstrapper-cwd.txt");
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
+    SetEnvironmentVariableA("VELVIN_RECORD_CWD", cwd.c_str());
+
+    struct Case {
+        std::string function;
+        std::string reply;
+        Lines flag;
+    } cases[] = {{"CheckUpdates", "<false/>", {"--update", "--notify"}}, {"Uninstall", "", {"-u"}}};
+    for (const Case& c : cases) {
+        DeleteFileA(record.c_str());
+        DeleteFileA(cwd.c_str());
+        test::LogCapture log;
+        EXPECT_EQ(call({"install", c.function}, {"viewer"}), c.reply);
+        Lines expected{normalCore + "/bootstrapper.exe", "-uninstallC:/Python25/pythonw.exe",
+                       normalCore + "/pyzucore/installer.pyc"};
+        expected.insert(expected.end(), c.flag.begin(), c.flag.end());
+        expected.push_back("viewer");
+        Lines seen = waitForLines(record);
+        ASSERT_EQ(seen.size(), expected.size()) << c.function;
+        for (size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << c.function;
+        Lines folder = waitForLines(cwd);
+        ASSERT_EQ(folder.size(), 1u);
+        EXPECT_EQ(zu::config::normalizePath(folder[0]), normalCore);
+        EXPECT_TRUE(log.contains("INFO: BuildCall\n"));
+        EXPECT_TRUE(log.contains("INFO: Calling GetPythonExe\n"));
+        EXPECT_TRUE(log.contains("INFO: GetPythonFile\n"));
+        EXPECT_TRUE(log.contains("INFO: " + normalCore + "/bootstrapper.exe\n"));
+    }
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
+    SetEnvironmentVariableA("VELVIN_RECORD_CWD", nullptr);
+}
+
+TEST_F(ZUCoreNamespaceTest, BootstrapperCallWithoutPythonAnswersTheEmptyValue) {
+    SampleFiles files("C:/core");
+    EXPECT_EQ(call({"install", "CheckUpdates"}, {"viewer"}), "<null/>");
+}
+
+}  // namespace
