@@ -1,0 +1,208 @@
+#include "zu/config/app.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <filesystem>
+#include <thread>
+
+#include "configdump.h"
+#include "tempfolder.h"
+#include "win32/registrykey.h"
+#include "win32/wide.h"
+#include "zu/config/configparser.h"
+
+using namespace zu::config;
+
+namespace {
+
+std::string environment(const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return n && n < 1024 ? win32::narrow(buffer) : std::string();
+}
+
+const std::string kUnicodeApp = "\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9 \xE2\x9C\x93";
+
+// Writes the configuration files into the real common application-data folder that Wine provides and
+// removes them again; every test starts with empty caches.
+class AppFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        resetConfigCachesForTesting();
+        removeAll();
+    }
+    void TearDown() override {
+        removeAll();
+        resetConfigCachesForTesting();
+    }
+
+    static void put(const std::string& relative, const std::string& text) {
+        std::filesystem::path p = fromUtf8(joinPath(baseDir(), relative));
+        std::filesystem::create_directories(p.parent_path());
+        test::writeFile(joinPath(baseDir(), relative), text);
+    }
+
+    static void removeAll() {
+        std::error_code ignored;
+        std::filesystem::remove_all(fromUtf8(baseDir()), ignored);
+    }
+};
+
+TEST_F(AppFiles, BaseDirIsTheCommonAppDataFolderWithZev) {
+    std::string programData = environment(L"ProgramData");
+    ASSERT_FALSE(programData.empty());
+    EXPECT_EQ(baseDir(), normalizePath(programData) + "/zev");
+    EXPECT_EQ(baseDir().find('\\'), std::string::npos);
+    EXPECT_EQ(appDir("viewer"), baseDir() + "/viewer");
+    EXPECT_EQ(appDir(kUnicodeApp), baseDir() + "/" + kUnicodeApp);
+}
+
+TEST_F(AppFiles, SystemAndTrustFolders) {
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_EQ(systemDir(), normalizePath(win32::narrow(system)));
+    EXPECT_EQ(systemDir().find('\\'), std::string::npos);
+    EXPECT_EQ(flashTrustDir(), systemDir() + "/Macromed/Flash/FlashPlayerTrust");
+}
+
+TEST_F(AppFiles, DesktopFilesAreReadOnceAndKept) {
+    put("config/desktopdata.cfg", "coredir = C:\\Core\n");
+    put("config/desktopconfig.cfg", "desktopid = 42\n[search]\ninitialprovider = MSN\n");
+    auto data = desktopData();
+    auto config = desktopConfig();
+    EXPECT_EQ(test::dump(*data), "coredir=C:\\Core;");
+    EXPECT_EQ(test::dump(*config), "desktopid=42;search{initialprovider=MSN;}");
+    EXPECT_EQ(data->getPath(), std::optional<std::string>(baseDir() + "/config/desktopdata.cfg"));
+
+    put("config/desktopdata.cfg", "coredir = changed on disk\n");
+    EXPECT_EQ(desktopData(), data);
+    EXPECT_EQ(desktopData()->text("coredir"), "C:\\Core");
+    EXPECT_EQ(desktopConfig(), config);
+}
+
+TEST_F(AppFiles, FailedReadIsNotCached) {
+    EXPECT_THROW(desktopConfig(), zu::IOException);
+    put("config/desktopconfig.cfg", "[broken]]\n");
+    try {
+        desktopConfig();
+        FAIL() << "no error";
+    } catch (const zu::Exception& e) {
+        EXPECT_STREQ(e.what(), "Level mismatch!");
+    }
+    put("config/desktopconfig.cfg", "coredir = C:/x\n");
+    EXPECT_EQ(desktopConfig()->text("coredir"), "C:/x");
+}
+
+TEST_F(AppFiles, PerApplicationFilesAreCachedByExactName) {
+    put("viewer/config/appdata.cfg", "[autoupdate]\nlatestversion = 1.2\n");
+    put("viewer/config/appconfig.cfg", "version = 1.0\n");
+    put("viewer/config/appuserconfig.cfg", "lcid = 1033\n");
+    auto data = appData("viewer");
+    EXPECT_EQ(data->section("autoupdate")->text("latestversion"), "1.2");
+    EXPECT_EQ(appData("viewer"), data);
+    EXPECT_EQ(appConfig("viewer")->text("version"), "1.0");
+    EXPECT_EQ(appUserConfig("viewer")->text("lcid"), "1033");
+    // One folder on Windows, but two cache entries: the file is read a second time.
+    auto upper = appData("Viewer");
+    EXPECT_NE(upper, data);
+    EXPECT_EQ(test::dump(*upper), test::dump(*data));
+    EXPECT_THROW(appData("absent"), zu::IOException);
+    EXPECT_THROW(appConfig("absent"), zu::IOException);
+}
+
+TEST_F(AppFiles, NonAsciiApplicationFolder) {
+    put(kUnicodeApp + "/config/appdata.cfg", "[search]\ndefault = caf\xC3\xA9\n");
+    auto data = appData(kUnicodeApp);
+    EXPECT_EQ(data->section("search")->text("default"), "caf\xC3\xA9");
+    EXPECT_EQ(data->getPath(), std::optional<std::string>(appDir(kUnicodeApp) + "/config/appdata.cfg"));
+
+    setByPath(*data, {"search", "MSN", "searchcohort", "origin", "7"});
+    data->save();
+    auto back = ConfigParser::shared().parseFile(*data->getPath());
+    EXPECT_EQ(test::dump(*back), "search{default=caf\xC3\xA9;MSN{searchcohort{origin=7;}}}");
+}
+
+TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
+    put("race/config/appconfig.cfg", "version = 3\n");
+    put("config/desktopdata.cfg", "coredir = C:/r\n");
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 5; ++round) {
+        resetConfigCachesForTesting();
+        std::barrier start(kThreads);
+        std::vector<std::shared_ptr<Config>> apps(kThreads), desktops(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                apps[i] = appConfig("race");
+                desktops[i] = desktopData();
+            });
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) {
+            ASSERT_NE(apps[i], nullptr);
+            EXPECT_EQ(apps[i], apps[0]) << "round " << round;
+            EXPECT_EQ(desktops[i], desktops[0]) << "round " << round;
+        }
+    }
+}
+
+TEST_F(AppFiles, AppRegistryTakesTopLevelCoredir) {
+    put("config/desktopconfig.cfg",
+        "coredir = C:\\Core\n[appregistry]\n[[viewer]]\nexe = viewer.exe\ncoredir = D:\\Own\ninstalled = 2\n"
+        "[[other]]\n[[[nested]]]\n");
+    Vars vars = appRegistry("viewer");
+    EXPECT_EQ(vars, (Vars{{"coredir", "C:\\Core"}, {"exe", "viewer.exe"}, {"installed", "2"}}));
+    EXPECT_EQ(substitute("%(coredir)s\\%(exe)s", vars, false), "C:\\Core\\viewer.exe");
+    EXPECT_THROW(appRegistry("missing"), KeyNotFoundException);
+    EXPECT_THROW(appRegistry("other"), zu::Exception);  // an entry that is not text
+}
+
+TEST_F(AppFiles, AppRegistryNeedsCoredirAndSection) {
+    put("config/desktopconfig.cfg", "[appregistry]\n[[viewer]]\nexe = v.exe\n");
+    EXPECT_THROW(appRegistry("viewer"), KeyNotFoundException);
+    resetConfigCachesForTesting();
+    put("config/desktopconfig.cfg", "coredir = C:/c\n");
+    EXPECT_THROW(appRegistry("viewer"), KeyNotFoundException);
+}
+
+// The Python interpreter is found through the real registry.
+class PythonKey : public testing::Test {
+protected:
+    static constexpr const char* kPath = "SOFTWARE\\Python\\PythonCore\\2.5\\InstallPath";
+    void SetUp() override { remove(); }
+    void TearDown() override { remove(); }
+    static void remove() {
+        REGSAM view = win32::RegistryKey::viewAccess(0);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::widen(kPath).c_str(), view, 0);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Python\\PythonCore\\2.5", view, 0);
+    }
+    static void install(const std::string& folder) {
+        auto key = win32::RegistryKey::LocalMachine().createSubKey(kPath);
+        ASSERT_NE(key, nullptr);
+        std::wstring value = win32::widen(folder);
+        ASSERT_EQ(RegSetValueExW(key->handle(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+};
+
+TEST_F(PythonKey, MissingKeyIsARegistryError) {
+    try {
+        GetPythonExe();
+        FAIL() << "no error";
+    } catch (const zu::RegistryException& e) {
+        EXPECT_STREQ(e.what(), "The specified registry key does not exist.");
+    }
+}
+
+TEST_F(PythonKey, InstallPathJoinedWithPythonw) {
+    install("C:\\Python25\\");
+    EXPECT_EQ(GetPythonExe(), "C:/Python25/pythonw.exe");
+    install("D:\\Pyth\xC3\xB6n 2.5\\.\\bin\\..");
+    EXPECT_EQ(GetPythonExe(), "D:/Pyth\xC3\xB6n 2.5/pythonw.exe");
+}
+
+}  // namespace
