@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "win32/errortext.h"
@@ -26,9 +25,13 @@ constexpr const char* kPackagePaths[] = {
     "/apps/core/4.2/common/installer.zip",
 };
 
+// The process environment itself (not the C runtime's copy), so a setting made with
+// SetEnvironmentVariableW counts as well.
 std::string contentServer() {
 #ifndef VELVIN_RELEASE_BUILD
-    if (const char* value = std::getenv("VELVIN_CONTENT_SERVER"); value && *value) return value;
+    wchar_t value[2048];
+    DWORD n = GetEnvironmentVariableW(L"VELVIN_CONTENT_SERVER", value, 2048);
+    if (n > 0 && n < 2048) return win32::narrow(std::wstring_view(value, n));
 #endif
     return VELVIN_CONTENT_SERVER;
 }

@@ -1,0 +1,207 @@
+// CoreApplicationInstaller against a loopback server with the signed stand-in packages made by zip.
+// Needs the ctest fixture velvin_test_root (the test root trusted in the prefix).
+#include "zu/install/coreapplicationinstaller.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/httpserver.h"
+#include "win32/handle.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/io/compress/zipexception.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using zu::install::CoreApplicationInstaller;
+
+const std::string kDependencies = "/apps/core/4.2/common/dependencies.zip";
+const std::string kInstaller = "/apps/core/4.2/common/installer.zip";
+
+std::string fixture(const std::string& relative) { return std::string("Z:") + VELVIN_CORE_FIXTURES "/" + relative; }
+fs::path u8path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each test gets its own temporary folder (TMP and TEMP), so the unpacking folder is <sandbox>\ZEV.
+class CoreApplicationInstallerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        sandbox_ = fs::path(temp) / (L"coreinstall-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                     win32::widen(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(sandbox_);
+        fs::create_directories(sandbox_);
+        oldTmp_ = env(L"TMP");
+        oldTemp_ = env(L"TEMP");
+        SetEnvironmentVariableW(L"TMP", sandbox_.c_str());
+        SetEnvironmentVariableW(L"TEMP", sandbox_.c_str());
+        server.serveFile(kDependencies, fixture("content" + kDependencies));
+        server.serveFile(kInstaller, fixture("content" + kInstaller));
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TMP", oldTmp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", oldTemp_.c_str());
+        std::error_code ignored;
+        fs::remove_all(sandbox_, ignored);
+    }
+    static std::wstring env(const wchar_t* name) {
+        wchar_t buffer[32768];
+        DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+        return std::wstring(buffer, n < 32768 ? n : 0);
+    }
+    std::string packageList() const { return server.url(kDependencies) + "\r\n" + server.url(kInstaller) + "\r\n"; }
+    fs::path zev() const { return sandbox_ / L"ZEV"; }
+
+    test::HttpServer server;
+    fs::path sandbox_;
+    std::wstring oldTmp_, oldTemp_;
+};
+
+TEST_F(CoreApplicationInstallerTest, UnpacksBothPackagesIntoZevAndHandsBackTheCheckedInstaller) {
+    zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
+
+    EXPECT_EQ(fs::path(win32::widen(program.path())), zev() / L"Installer.exe");
+    EXPECT_THAT(program.path(), testing::EndsWith("\\ZEV\\Installer.exe"));
+    std::string staging = fixture("staging/");
+    EXPECT_EQ(readFile(zev() / "bin" / "zevcore.dll"), readFile(u8path(staging + "dependencies/bin/zevcore.dll")));
+    EXPECT_EQ(readFile(zev() / L"donn\u00E9es" / L"lisez-moi.txt"), "Fichier de donn\xC3\xA9" "es\n");
+    EXPECT_EQ(readFile(zev() / "strings.txt"), "strings for the installer\n");
+    // Each downloaded package is also kept under its own name.
+    EXPECT_EQ(readFile(zev() / "dependencies.zip"), readFile(u8path(fixture("content" + kDependencies))));
+    EXPECT_EQ(readFile(zev() / "installer.zip"), readFile(u8path(fixture("content" + kInstaller))));
+
+    std::vector<std::string> order;
+    for (const auto& r : server.requests()) order.push_back(r.target);
+    EXPECT_THAT(order, ElementsAre(kDependencies, kInstaller));
+}
+
+TEST_F(CoreApplicationInstallerTest, InstallerCannotBeReplacedBetweenCheckAndStart) {
+    zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
+    std::wstring path = win32::widen(program.path());
+
+    win32::UniqueHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_FALSE(MoveFileExW(path.c_str(), (sandbox_ / L"moved.exe").c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    // The checked file is what starts; the stand-in records the arguments it was given.
+    fs::path record = sandbox_ / L"installer.record";
+    SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", record.c_str());
+    zu::net::StartedProcess child = program.start({"install", "viewer", "-lang", "en"});
+    SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", nullptr);
+    ASSERT_EQ(WaitForSingleObject(child.process.get(), 30000), WAIT_OBJECT_0);
+    std::string recorded = readFile(record);
+    EXPECT_THAT(recorded, HasSubstr("\ninstall\nviewer\n-lang\nen\n"));
+}
+
+TEST_F(CoreApplicationInstallerTest, DefaultPackageListUsesTheContentServer) {
+    SetEnvironmentVariableW(L"VELVIN_CONTENT_SERVER", win32::widen(server.url("")).c_str());
+    EXPECT_EQ(CoreApplicationInstaller::packageList(), packageList());
+    zu::net::VerifiedProgram program = CoreApplicationInstaller::install();
+    SetEnvironmentVariableW(L"VELVIN_CONTENT_SERVER", nullptr);
+    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
+    EXPECT_EQ(server.requestCount(kInstaller), 1u);
+}
+
+TEST_F(CoreApplicationInstallerTest, SecondInstallReplacesTheKeptPackages) {
+    { auto first = CoreApplicationInstaller::install(packageList()); }
+    std::string installerCopy = readFile(zev() / "installer.zip");
+    // The second round is served another (valid) dependencies.zip.
+    server.serveFile(kDependencies, fixture("variants/installer-missing.zip"));
+    auto second = CoreApplicationInstaller::install(packageList());
+    EXPECT_EQ(readFile(zev() / "dependencies.zip"), readFile(u8path(fixture("variants/installer-missing.zip"))));
+    EXPECT_EQ(readFile(zev() / "installer.zip"), installerCopy);
+    std::size_t kept = 0;
+    for (auto& entry : fs::directory_iterator(zev()))
+        if (entry.path().extension() == ".zip") ++kept;
+    EXPECT_EQ(kept, 2u);
+    // Files of the first round that the second does not contain are left alone.
+    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
+    // Every download left its temporary file behind.
+    std::size_t temporary = 0;
+    for (auto& entry : fs::directory_iterator(sandbox_))
+        if (entry.path().filename().wstring().rfind(L"~t", 0) == 0) ++temporary;
+    EXPECT_EQ(temporary, 4u);
+}
+
+struct FailureCase {
+    const char* title;
+    std::string installerPackage;  // what the server answers for installer.zip ("" = 404)
+    const char* message;           // part of the error text
+};
+
+TEST_F(CoreApplicationInstallerTest, InstallerWithoutAValidTrustedSignatureIsRefused) {
+    const FailureCase cases[] = {
+        {"unsigned", "variants/installer-unsigned.zip", "is not valid"},
+        {"tampered", "variants/installer-tampered.zip", "is not valid"},
+        {"untrusted signer", "variants/installer-untrusted.zip", "is not trusted"},
+        {"no Installer.exe", "variants/installer-missing.zip", "Cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(zev());
+        server.serveFile(kInstaller, fixture(c.installerPackage));
+        try {
+            CoreApplicationInstaller::install(packageList());
+            ADD_FAILURE() << "accepted";
+        } catch (const zu::net::SignatureException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+            EXPECT_THAT(e.what(), HasSubstr("\\ZEV\\Installer.exe"));
+        }
+    }
+}
+
+TEST_F(CoreApplicationInstallerTest, PackageThatIsNotFoundEndsTheInstallWithTheReadersError) {
+    test::HttpServer::Response missing;
+    missing.status = 404;
+    server.serve(kDependencies, missing);
+    EXPECT_THROW(CoreApplicationInstaller::install(packageList()), zu::io::compress::ZipException);
+    EXPECT_EQ(server.requestCount(kInstaller), 0u);
+}
+
+TEST_F(CoreApplicationInstallerTest, UnreachableServerIsADownloadError) {
+    std::string list;
+    {
+        test::HttpServer closed;
+        list = closed.url(kDependencies) + "\r\n" + closed.url(kInstaller) + "\r\n";
+    }
+    EXPECT_THROW(CoreApplicationInstaller::install(list), zu::ZUDownloadException);
+}
+
+TEST_F(CoreApplicationInstallerTest, HostileMembersAreSkippedAndTheInstallGoesOn) {
+    // hostile.zip: inside.txt plus names that climb out, are absolute or name a device.
+    server.serveFile(kDependencies, fixture("variants/hostile.zip"));
+    auto program = CoreApplicationInstaller::install(packageList());
+    EXPECT_EQ(readFile(zev() / "inside.txt"), "inside");
+    std::vector<std::string> top;
+    for (auto& entry : fs::directory_iterator(sandbox_)) top.push_back(entry.path().filename().string());
+    for (const auto& name : top) EXPECT_TRUE(name == "ZEV" || name.rfind("~t", 0) == 0) << name;
+    EXPECT_FALSE(fs::exists(zev() / "CON"));
+}
+
+TEST(CoreApplicationInstaller, PackageListLinesAreTrimmedAndEmptyOnesSkipped) {
+    EXPECT_THAT(CoreApplicationInstaller::packageUrls("http://a/x.zip\r\n  http://b/y.zip \r\n\r\n\t http://c/z.zip\t\n"),
+                ElementsAre("http://a/x.zip", "http://b/y.zip", "http://c/z.zip"));
+    EXPECT_THAT(CoreApplicationInstaller::packageUrls("http://only/one.zip"), ElementsAre("http://only/one.zip"));
+    EXPECT_TRUE(CoreApplicationInstaller::packageUrls(" \r\n\r\n").empty());
+    EXPECT_THROW(CoreApplicationInstaller::install("\r\n"), zu::IllegalArgumentException);
+}
+
+}  // namespace
