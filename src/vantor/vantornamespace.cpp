@@ -1,0 +1,28 @@
+#include "vantor/vantornamespace.h"
+
+#include <memory>
+
+#include "vantor/browser/browsernamespace.h"
+#include "vantor/window/windownamespace.h"
+
+namespace vantor {
+
+VantorNamespace::VantorNamespace(zu::application::IZUApplication& application)
+    : NamespaceResolver(application, "vantor") {
+    addNamespace("browser", std::make_shared<browser::BrowserNamespace>(application));
+    // The "zucore" namespace registers here, between "browser" and "window".
+    addNamespace("window", std::make_shared<window::WindowNamespace>(application));
+    addFunction("init", &init);
+    addFunction("GetAppName", &GetAppName);
+}
+
+external::Variant init(const std::vector<external::Variant>&, zu::application::IZUApplication&) {
+    // The movie only checks that the bridge answers; the number carries no meaning.
+    return int32_t{0};
+}
+
+external::Variant GetAppName(const std::vector<external::Variant>&, zu::application::IZUApplication& application) {
+    return application.getName();
+}
+
+}  // namespace vantor

@@ -1,0 +1,29 @@
+#include "vantor/window/window.h"
+
+#include <memory>
+
+#include "zu/exception.h"
+
+namespace vantor::window {
+namespace {
+
+std::shared_ptr<zu::application::IApplicationWindow> applicationWindow(zu::application::IZUApplication& application) {
+    auto window = std::dynamic_pointer_cast<zu::application::IApplicationWindow>(
+        application.getPlugin("IApplicationWindow"));
+    if (!window) throw zu::Exception("No application window is registered");
+    return window;
+}
+
+}  // namespace
+
+external::Variant StartMove(const std::vector<external::Variant>&, zu::application::IZUApplication& application) {
+    applicationWindow(application)->startMove();
+    return {};
+}
+
+external::Variant StopMove(const std::vector<external::Variant>&, zu::application::IZUApplication& application) {
+    applicationWindow(application)->stopMove();
+    return {};
+}
+
+}  // namespace vantor::window

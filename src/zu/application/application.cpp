@@ -1,0 +1,101 @@
+#include "zu/application/application.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "zu/config/app.h"
+#include "zu/config/config.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+namespace zu::application {
+namespace {
+
+// The one plug-in table of the process, shared by every application object. Entries are never removed.
+// Registration normally happens once before any reader, but the lock keeps a late registration safe.
+struct PluginTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<IPlugin>> plugins;
+};
+
+PluginTable& pluginTable() {
+    static PluginTable* table = new PluginTable;  // lives until the process ends; threads may read at exit
+    return *table;
+}
+
+std::vector<std::string> splitAtColons(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = text.find(':', start);
+        pieces.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) return pieces;
+        start = colon + 1;
+    }
+}
+
+}  // namespace
+
+ZUApplication::ZUApplication(std::string name) : name_(std::move(name)) {}
+
+std::string ZUApplication::getName() const { return name_; }
+
+void ZUApplication::registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) {
+    if (!plugin) throw zu::IllegalArgumentException("No plugin to register as " + name);
+    {
+        PluginTable& table = pluginTable();
+        std::lock_guard lock(table.mutex);
+        table.plugins[name] = plugin;
+    }
+    plugin->setApplication(this);
+}
+
+std::shared_ptr<IPlugin> ZUApplication::getPlugin(const std::string& name) const {
+    PluginTable& table = pluginTable();
+    std::lock_guard lock(table.mutex);
+    auto found = table.plugins.find(name);
+    return found == table.plugins.end() ? nullptr : found->second;
+}
+
+void ZUApplication::loadPlugins(const zu::config::Config& section) {
+    zu::logger::info("loadPlugins");
+    std::shared_ptr<zu::config::ConfigBase> node;
+    try {
+        node = section.lookup("plugins");
+    } catch (const zu::config::KeyNotFoundException&) {
+        zu::logger::info("No plugins to load!");
+        return;
+    }
+    auto plugins = std::dynamic_pointer_cast<zu::config::Config>(node);
+    if (!plugins) {
+        zu::Exception error("The plugins entry is not a section");
+        zu::logger::info(error.message());
+        throw error;
+    }
+
+    plugins->forEach([this](const std::string& interfaceName, const std::shared_ptr<zu::config::ConfigBase>& entry) {
+        try {
+            auto declaration = std::dynamic_pointer_cast<zu::config::ConfigText>(entry);
+            if (!declaration) throw zu::Exception("Plugin declaration is not text: " + interfaceName);
+            std::vector<std::string> pieces = splitAtColons(declaration->value());
+            if (pieces.size() < 2 || pieces[0].empty() || pieces[1].empty())
+                throw zu::Exception("Plugin declaration is not library:factory: " + interfaceName);
+            const std::string& factory = pieces[1];
+            std::string library =
+                zu::config::normalizePath(zu::config::substitute(pieces[0], zu::config::appRegistry(getName()), false));
+            zu::logger::info("Loading interface: " + interfaceName + " from library: " + library +
+                             " factory function: " + factory);
+            // Content contexts are declared by the installed application for its own programs; this
+            // program hosts no content, so the declaration is accepted and nothing is loaded.
+            if (interfaceName != "IZUContentContext") throw zu::Exception("Unknown plugin interface: " + interfaceName);
+        } catch (const std::exception& error) {
+            zu::logger::info(error.what());
+            throw;
+        }
+        return 0;
+    });
+    zu::logger::info("Finished loadPlugins");
+}
+
+}  // namespace zu::application
