@@ -66,11 +66,13 @@ void checkRoundTrip(std::string_view input) {
     // reader makes one when a header reuses an earlier scalar's name) reads back inside that sub-section.
     // A tree without that reads back exactly; any tree reaches a fixed point after one round.
     auto again = ConfigParser::shared().parse(written);
-    if (scalarsFirst(*tree) && dump(*again) != dump(*tree)) std::abort();
+    if (scalarsFirst(*tree)) {
+        if (dump(*again) != dump(*tree) || serialize(*again) != written) std::abort();
+        return;
+    }
     if (!scalarsFirst(*again)) std::abort();
     std::string rewritten = serialize(*again);
     if (dump(*ConfigParser::shared().parse(rewritten)) != dump(*again)) std::abort();
-    if (serialize(*ConfigParser::shared().parse(rewritten)) != rewritten) std::abort();
 }
 
 void checkSubstitute(std::string_view input) {

@@ -1,5 +1,7 @@
 #pragma once
 // Reads .cfg text into a tree. No state: one shared instance serves everyone.
+// Ill-formed input is read, not refused: a line without "=" is a key whose value is the empty text, and a
+// header more than one level below the previous one nests under the most recent open section.
 #include <istream>
 #include <memory>
 #include <optional>
