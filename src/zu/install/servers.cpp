@@ -1,6 +1,8 @@
 #include "zu/install/servers.h"
 
-#include <cstdlib>
+#include <windows.h>
+
+#include "win32/wide.h"
 
 #ifndef VELVIN_DOTNET_SERVER
 #define VELVIN_DOTNET_SERVER "http://download.microsoft.com"
@@ -14,7 +16,10 @@ namespace {
 
 std::string setting(const char* variable, const char* builtIn) {
 #ifndef VELVIN_RELEASE_BUILD
-    if (const char* value = std::getenv(variable); value && *value) return value;
+    // The process environment itself (the C runtime's copy misses later changes).
+    wchar_t value[2048];
+    DWORD n = GetEnvironmentVariableW(win32::widen(variable).c_str(), value, 2048);
+    if (n > 0 && n < 2048) return win32::narrow(std::wstring_view(value, n));
 #else
     (void)variable;
 #endif
