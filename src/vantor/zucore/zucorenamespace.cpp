@@ -4,12 +4,13 @@
 
 #include "vantor/zucore/config/confignamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
+#include "vantor/zucore/search/searchnamespace.h"
 
 namespace vantor::zucore {
 
 ZUCoreNamespace::ZUCoreNamespace(zu::application::IZUApplication& application)
     : NamespaceResolver(application, "zucore") {
-    // "search" registers first, ahead of "config".
+    addNamespace("search", std::make_shared<search::SearchNamespace>(application));
     addNamespace("config", std::make_shared<config::ConfigNamespace>(application));
     addNamespace("install", std::make_shared<install::InstallNamespace>(application));
 }
