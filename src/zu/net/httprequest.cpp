@@ -85,15 +85,9 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override {
         if (!connection_ || !connection_->request) throw IOException("The connection is closed");
-        // Waits for data, then takes what has arrived: a slow server yields short reads (and progress)
-        // instead of a read that waits to fill the whole buffer.
-        HINTERNET request = connection_->request.get();
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available)) fail("WinHttpQueryDataAvailable");
         DWORD want = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
-        if (available < want) want = available;
         DWORD got = 0;
-        if (want > 0 && !WinHttpReadData(request, buffer, want, &got)) fail("WinHttpReadData");
+        if (!WinHttpReadData(connection_->request.get(), buffer, want, &got)) fail("WinHttpReadData");
         received_ += got;
         // A connection that ends before the announced length is a broken body, not its end (Windows'
         // WinHTTP reports this itself; Wine's returns a plain end).

@@ -5,7 +5,7 @@
 namespace zu::net {
 
 void copyStream(InputStream& in, OutputStream& out) {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(copyBufferSize);
     for (;;) {
         std::size_t n = in.read(buffer.data(), buffer.size());
         if (n == 0) break;

@@ -25,6 +25,7 @@ public:
 };
 
 // Copies `in` to `out` until `in` ends, through one fixed buffer: memory does not grow with the data.
+inline constexpr std::size_t copyBufferSize = 256 * 1024;
 void copyStream(InputStream& in, OutputStream& out);
 
 // An output that collects everything in memory.
