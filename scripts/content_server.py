@@ -11,6 +11,7 @@ Serves the files below a folder over HTTP/1.0 on 127.0.0.1 (GET and HEAD; Conten
                  once the server accepts connections, so a caller can wait for that file to appear
   --log FILE     append one line per request: "<METHOD> <path> <status>"
   --redirect     answer 302 with Location <to> for the exact path <from> (repeatable)
+  --tls-cert/--tls-key  serve https with this certificate chain and key (PEM)
 
 Stops cleanly on SIGTERM or SIGINT (exit code 0): it finishes the responses in progress, then removes the
 port file. Paths are resolved inside --root only ("..", absolute paths and links out of it are refused).
@@ -19,6 +20,7 @@ import argparse
 import http.server
 import os
 import signal
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -89,8 +91,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with f:
             self.wfile.flush()
             try:
-                self.connection.sendfile(f)
-            except (BrokenPipeError, ConnectionResetError):
+                if isinstance(self.connection, ssl.SSLSocket):
+                    while chunk := f.read(256 * 1024):  # TLS cannot use the kernel's sendfile
+                        self.wfile.write(chunk)
+                else:
+                    self.connection.sendfile(f)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 pass
 
 
@@ -107,9 +113,15 @@ def main():
     parser.add_argument("--port-file")
     parser.add_argument("--log")
     parser.add_argument("--redirect", action="append", default=[])
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
 
     server = Server((args.host, args.port), Handler)
+    if args.tls_cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     server.root = os.path.realpath(args.root)
     server.log_path = args.log
     server.log_lock = threading.Lock()
