@@ -111,7 +111,16 @@ void appendToTrustFile(const std::string& folder, const std::string& trustDir) {
 
 }  // namespace
 
-std::string FlashInstaller::installerUrl() { return std::string(VELVIN_FLASH_INSTALLER_HOST) + installerPath; }
+std::string FlashInstaller::installerUrl() {
+    std::string host = VELVIN_FLASH_INSTALLER_HOST;
+#ifndef VELVIN_RELEASE_BUILD
+    // Test builds only: a loopback server can stand in for the download host.
+    wchar_t value[2048];
+    DWORD n = GetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", value, 2048);
+    if (n > 0 && n < 2048) host = win32::narrow(std::wstring_view(value, n));
+#endif
+    return host + installerPath;
+}
 
 void FlashInstaller::install() { install(installerUrl()); }
 

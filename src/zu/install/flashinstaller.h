@@ -9,7 +9,8 @@ class FlashInstaller {
 public:
     static constexpr const char* installerPath =
         "/get/flashplayer/current/licensing/win/install_flash_player_10_active_x.exe";
-    // The built-in installer address: the download host (a build setting) followed by installerPath.
+    // The built-in installer address: the download host (a build setting; builds other than the release
+    // take VELVIN_FLASH_SERVER from the environment when it is set) followed by installerPath.
     static std::string installerUrl();
 
     // Installs from installerUrl().

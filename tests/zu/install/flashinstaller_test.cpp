@@ -173,4 +173,16 @@ TEST(FlashInstallerUrl, EndsWithTheInstallerPath) {
     EXPECT_THAT(FlashInstaller::installerUrl(), testing::StartsWith("http"));
 }
 
+TEST_F(Install, BuiltInAddressCanPointAtALoopbackServerInTestBuilds) {
+    server.serveFile("/get/flashplayer/current/licensing/win/install_flash_player_10_active_x.exe",
+                     nettest::buildFile("signed/velvin_stub_program.signed.exe"));
+    SetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", win32::widen(server.url("")).c_str());
+    FlashInstaller::install();
+    SetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", nullptr);
+    std::string recorded = nettest::readFile(record);
+    EXPECT_THAT(recorded, testing::EndsWith("\n-install\n"));
+    std::string program = recorded.substr(recorded.find('\n') + 1);
+    DeleteFileW(win32::widen(program.substr(0, program.find('\n'))).c_str());
+}
+
 }  // namespace
