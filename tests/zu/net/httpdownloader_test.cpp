@@ -351,3 +351,34 @@ TEST(MonitoredHttpDownloader, WithoutCallbackDownloadsAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls share nothing: downloads on several threads at once each get their own body.
+TEST(HttpDownloader, ParallelDownloadsOnSeveralThreads) {
+    test::HttpServer server;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back(nettest::patternBody(200000 + i * 777));
+        server.serveBytes("/p" + std::to_string(i), bodies.back());
+    }
+    TempDir dir;
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(4);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                MonitoredHttpDownloader([](std::int32_t, std::int32_t) {})
+                    .download(server.url("/p" + std::to_string(i)), dir / ("p" + std::to_string(i)));
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(errors[i], "") << i;
+        EXPECT_TRUE(sameBytes(nettest::readFile(dir / ("p" + std::to_string(i))), bodies[i])) << i;
+    }
+}
+
+}  // namespace
