@@ -4,13 +4,14 @@
 
 #include "vantor/browser/browsernamespace.h"
 #include "vantor/window/windownamespace.h"
+#include "vantor/zucore/zucorenamespace.h"
 
 namespace vantor {
 
 VantorNamespace::VantorNamespace(zu::application::IZUApplication& application)
     : NamespaceResolver(application, "vantor") {
     addNamespace("browser", std::make_shared<browser::BrowserNamespace>(application));
-    // The "zucore" namespace registers here, between "browser" and "window".
+    addNamespace("zucore", std::make_shared<zucore::ZUCoreNamespace>(application));
     addNamespace("window", std::make_shared<window::WindowNamespace>(application));
     addFunction("init", &init);
     addFunction("GetAppName", &GetAppName);

@@ -13,6 +13,7 @@
 
 #include "external/externalinterfaceserializer.h"
 #include "support/logcapture.h"
+#include "vantor/vantornamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
@@ -167,6 +168,21 @@ TEST_F(ZUCoreNamespaceTest, WorkerFunctionsAnswerAnEmptyReplyAtOnce) {
     EXPECT_EQ(call({"install", "DoMetaInstall"}, {}), "");
     EXPECT_EQ(call({"install", "DoUninstall"}, {}), "");
     zu::Thread::waitForAll();
+}
+
+TEST_F(ZUCoreNamespaceTest, TheRootReachesZucoreBetweenBrowserAndWindow) {
+    vantor::VantorNamespace root(application);
+    Lines names;
+    for (const auto& [dispid, name] : root.memberNames()) names.push_back(name);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(Lines(names.begin(), names.begin() + 3), (Lines{"browser", "zucore", "window"}));
+
+    external::ExternalInterfaceCall request =
+        external::parseCall("<invoke name=\"vantor.zucore.install.GetInstallConfigUrl\" returntype=\"xml\"/>");
+    vantor::VantorNamespace fresh(application);
+    EXPECT_EQ(external::serializeValue(
+                  fresh.resolve(external::NamespaceResolver::splitName(request.getName()), request.getArguments())),
+              "<string>" + vantor::zucore::install::installConfigUrl() + "</string>");
 }
 
 TEST(BootstrapperParameters, PythonJoinedToTheFlagAndTheTargetOneArgument) {
