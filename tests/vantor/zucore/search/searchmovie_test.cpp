@@ -11,6 +11,7 @@
 #include "external/externalinterfaceserializer.h"
 #include "searchserverregistration.h"
 #include "vantor/vantornamespace.h"
+#include "vantor/zucore/zucorenamespace.h"
 #include "win32/registrykey.h"
 #include "zu/application/appfiles.h"
 #include "zu/application/application.h"
@@ -63,6 +64,12 @@ protected:
 std::unique_ptr<test::SearchServerRegistration> SearchMovie::registration_;
 
 const char kGen[] = "vantor.zucore.search.GenSearchUrl";
+
+TEST(ZUCoreNamespace, SearchIsRegisteredBeforeConfigAndInstall) {
+    zu::application::ZUApplication application("Velvin Desktop Installer");
+    vantor::zucore::ZUCoreNamespace zucore(application);
+    EXPECT_EQ(zucore.memberNames(), (std::map<int32_t, std::string>{{1, "search"}, {2, "config"}, {3, "install"}}));
+}
 
 TEST_F(SearchMovie, GeneratesSearchAddresses) {
     struct Step {
