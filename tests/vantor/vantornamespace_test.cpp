@@ -42,10 +42,8 @@ TEST(VantorNamespace, MembersInRegistrationOrder) {
     vantor::VantorNamespace root(app);
     EXPECT_EQ(root.name(), "vantor");
     std::vector<std::string> names;
-    for (const auto& [dispid, name] : root.memberNames())
-        if (name != "zucore") names.push_back(name);  // the core namespace joins between browser and window
-    EXPECT_EQ(names, (std::vector<std::string>{"browser", "window", "init", "GetAppName"}));
-    EXPECT_EQ(root.memberNames().begin()->second, "browser");
+    for (const auto& [dispid, name] : root.memberNames()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"browser", "zucore", "window", "init", "GetAppName"}));
 }
 
 TEST(VantorNamespace, GetAppNameAndInit) {
