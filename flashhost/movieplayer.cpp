@@ -148,13 +148,25 @@ void MoviePlayer::execute(const Step& step) {
             sleepFor(step.number);
             break;
         case StepKind::Cursor:
+            // A real pointer move: the window under the pointer, or the one holding the capture, gets
+            // WM_MOUSEMOVE with the buttons really held.
             SetCursorPos(step.x, step.y);
+            sleepFor(100);
             break;
+        case StepKind::Press:
+        case StepKind::Release: {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = step.kind == StepKind::Press ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+            SendInput(1, &input, sizeof(input));
+            sleepFor(100);
+            break;
+        }
         case StepKind::Mouse:
             SendMessageA(hwnd, WM_MOUSEMOVE, static_cast<WPARAM>(step.number),
                          MAKELPARAM(static_cast<WORD>(step.x), static_cast<WORD>(step.y)));
             break;
-        case StepKind::Release:
+        case StepKind::LButtonUp:
             SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
             break;
         case StepKind::Close:
@@ -163,6 +175,21 @@ void MoviePlayer::execute(const Step& step) {
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             sleepFor(200);
             break;
+        case StepKind::AltF4: {
+            record("altf4");
+            SetForegroundWindow(hwnd);
+            sleepFor(100);
+            INPUT keys[4] = {};
+            const WORD codes[4] = {VK_MENU, VK_F4, VK_F4, VK_MENU};
+            for (int i = 0; i < 4; ++i) {
+                keys[i].type = INPUT_KEYBOARD;
+                keys[i].ki.wVk = codes[i];
+                keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+            }
+            SendInput(4, keys, sizeof(INPUT));
+            sleepFor(300);
+            break;
+        }
         case StepKind::Note:
             record("note " + step.text);
             break;

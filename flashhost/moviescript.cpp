@@ -104,12 +104,17 @@ std::vector<Step> parseMovieScript(const std::string& text) {
                 step.kind = StepKind::Mouse;
                 step.number = mouseKeys(c, lineNo);
             }
-        } else if (keyword == "release" || keyword == "close" || keyword == "window" || keyword == "closeitem") {
+        } else if (keyword == "press" || keyword == "release" || keyword == "lbuttonup" || keyword == "close" ||
+                   keyword == "altf4" ||
+                   keyword == "window" || keyword == "closeitem") {
             if (!rest.empty()) fail(lineNo, keyword + " takes no argument");
-            step.kind = keyword == "release" ? StepKind::Release
-                        : keyword == "close" ? StepKind::Close
-                        : keyword == "window" ? StepKind::Window
-                                              : StepKind::CloseItem;
+            step.kind = keyword == "press"       ? StepKind::Press
+                        : keyword == "release"   ? StepKind::Release
+                        : keyword == "lbuttonup" ? StepKind::LButtonUp
+                        : keyword == "close"     ? StepKind::Close
+                        : keyword == "altf4"     ? StepKind::AltF4
+                        : keyword == "window"    ? StepKind::Window
+                                                 : StepKind::CloseItem;
         } else if (keyword == "note") {
             step.kind = StepKind::Note;
             step.text = rest;

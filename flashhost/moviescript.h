@@ -15,10 +15,13 @@ enum class StepKind {
     Wait,        // name: callback function name, number: time limit in ms
     Answer,      // name: callback function name, text: the movie's reply to later callbacks of it
     Pause,       // number: ms
-    Cursor,      // x, y: screen position of the mouse cursor
-    Mouse,       // x, y: client position, number: the MK_ key bits held (WM_MOUSEMOVE)
-    Release,     // WM_LBUTTONUP
-    Close,       // asks the window to close the way Alt+F4 does
+    Cursor,      // x, y: moves the real mouse pointer to this screen position (system input)
+    Press,       // presses the real left mouse button (system input)
+    Release,     // releases the real left mouse button (system input)
+    Mouse,       // x, y: client position, number: the MK_ key bits; a synthetic WM_MOUSEMOVE
+    LButtonUp,   // a synthetic WM_LBUTTONUP
+    Close,       // asks the window to close the way Alt+F4 does (WM_SYSCOMMAND SC_CLOSE)
+    AltF4,       // presses Alt+F4 on the real keyboard (system input) with the window in front
     Note,        // text: copied into the transcript
     Window,      // records the window's rectangle
     CloseItem,   // records the state of the system menu's Close item

@@ -20,7 +20,8 @@ InstallerThread::InstallerThread(std::string moviePath, std::string movieUrl, In
     : moviePath(std::move(moviePath)),
       movieUrl(std::move(movieUrl)),
       statusWindow(statusWindow),
-      trustedFolder(std::move(trustedFolder)) {}
+      trustedFolder(std::move(trustedFolder)),
+      mainThreadId(GetCurrentThreadId()) {}
 
 void InstallerThread::status(const wchar_t* text) {
     if (InstallerWindow* window = statusWindow.load()) window->setStatus(text);
@@ -46,7 +47,12 @@ void InstallerThread::steps() {
 
     zu::logger::info("Getting ready to download swf");
     status(L"Downloading the installer swf");
+    // A movie left by an earlier run must not stand in for one this run failed to fetch: the download
+    // raises nothing for an answer other than 200 and then writes no file.
+    DeleteFileW(win32::widen(moviePath).c_str());
     zu::net::HttpDownloader().download(movieUrl, moviePath);
+    if (GetFileAttributesW(win32::widen(moviePath).c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
     zu::logger::info("Downloaded swf");
 
     status(L"Writing the Flash trust file");
@@ -94,6 +100,7 @@ void InstallerThread::closeStatusWindow() {
     }
     statusWindow = nullptr;
     zu::logger::info("Killed the flash-less window");
+    PostThreadMessageW(mainThreadId, kBootstrapDoneMessage, 0, 0);
 }
 
 }  // namespace installer

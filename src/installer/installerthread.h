@@ -2,6 +2,8 @@
 // The bootstrap thread: makes sure the Flash control is installed, downloads the installer movie,
 // lists its folder in the Flash trust file, then asks the main thread to open the movie; or shows
 // the one error box and asks the main thread to end the program.
+#include <windows.h>
+
 #include <atomic>
 #include <string>
 
@@ -19,6 +21,9 @@ extern std::atomic<bool> quitRequested;
 inline constexpr char kFlashInstallFailedMessage[] =
     "The Flash Player 10 ActiveX did not properly install, please install it manually and start the "
     "installer again.";
+// Posted to the main thread once the status window is closed. The synchronous close alone may be
+// handled inside the loop's PeekMessage, which leaves the loop in WaitMessage with nothing more to come.
+inline constexpr UINT kBootstrapDoneMessage = WM_APP + 0x101;
 // How long "Launching installer" stays up when the control was already there.
 inline constexpr unsigned kLaunchPauseMs = 4000;
 
@@ -41,6 +46,7 @@ private:
     std::string movieUrl;
     std::atomic<InstallerWindow*> statusWindow;
     std::string trustedFolder;
+    DWORD mainThreadId;  // the thread that built this object and runs the message loop
 };
 
 }  // namespace installer

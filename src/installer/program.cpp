@@ -86,7 +86,11 @@ int messageLoop(const BootstrapSettings& settings, const std::string& moviePath,
         } else {
             WaitMessage();
         }
-        if (flashWindowRequested.exchange(false)) {
+        // The progress animation posts to the status window all the time, so the loop can wake after the
+        // bootstrap has set a flag but before it has closed that window; act only once it is gone.
+        HWND status = statusWindow ? statusWindow->getHandle() : nullptr;
+        const bool statusOpen = status && IsWindow(status);
+        if (!statusOpen && flashWindowRequested.exchange(false)) {
             try {
                 flashWindow = std::make_shared<FinboxWindow>(moviePath, settings.title, settings.width,
                                                              settings.height, kIconName);
@@ -97,11 +101,10 @@ int messageLoop(const BootstrapSettings& settings, const std::string& moviePath,
             }
             application = std::make_unique<InstallerApplication>(kApplicationName);
             application->registerPlugin(kWindowPluginName, flashWindow);
-        } else if (quitRequested) {
-            HWND status = statusWindow ? statusWindow->getHandle() : nullptr;
-            // The bootstrap has normally closed the window already; a second close of a destroyed
-            // window would change nothing.
-            if (status && IsWindow(status)) {
+        } else if (!statusOpen && quitRequested) {
+            // The bootstrap has closed the window already; a second close of a destroyed window would
+            // change nothing.
+            if (statusOpen) {
                 MSG close{status, WM_CLOSE, 0, 0, 0, {}};
                 TranslateMessage(&close);
                 DispatchMessageA(&close);

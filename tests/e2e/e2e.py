@@ -1,0 +1,469 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real installer under wine64 (with an X display) against the loopback content
+server, with a movie script played by the stand-in host library.
+
+  e2e.py --config BUILD/tests/e2e/e2e-config.json case NAME         one of the bootstrap's cases (CASES)
+  e2e.py --config ... movie tests/e2e/movies/NAME.movie             a movie test: transcript vs NAME.expected
+  e2e.py --config ... run MOVIE [--flash missing] [--no-server]     just run and show what happened
+
+A run serves MOVIE as the built-in movie URL and the signed stand-in control installer at the control
+installer's path, prepares the Wine prefix (control present or missing, no movie or trust file left
+over), starts the watcher (which starts the program and reports windows, status texts, error boxes and
+the exit code), and collects: the watcher's report, the movie's transcript, the debug log (Wine's
+debugstr channel) and the status texts as Windows saw them set (Wine's win channel).
+
+Movie tests: NAME.expected lists the transcript lines the movie must produce, in order. A line
+"re:<regex>" matches a whole transcript line by regular expression. Directives: "#! exit N" (the
+expected exit code, default 0), "#! flash missing" (start without the Flash control), "#! timeout S".
+Other lines starting with "#" are comments.
+
+Runs need WINEPREFIX etc. from scripts/wine-env.sh (ctest gets them from scripts/wine-ctest.sh); without
+them the harness prepares the build folder's prefix itself.
+"""
+import argparse
+import codecs
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+MOVIE_PATH = "apps/installer/velvin/static/VelvinDesktopInstaller2.swf"
+FLASH_SETUP_PATH = "get/flashplayer/current/licensing/win/install_flash_player_10_active_x.exe"
+WIN_MOVIE = r"C:\ProgramData\zev\static\installerui.swf"
+WIN_TRUST = r"C:\windows\system32\Macromed\Flash\FlashPlayerTrust\zev-trust.cfg"
+STATUS_TEXTS = ["Installing Flash", "Downloading the installer swf", "Writing the Flash trust file",
+                "Launching installer"]
+CAPTION = "Initializing Velvin Desktop Installer ..."
+TITLE = "Velvin Desktop Installer"
+EXIT_BOOTSTRAP_FAILED = 2
+FLASH_VERSION_PRESENT = "10.1.53.64"
+
+
+def win_path(path):
+    """A Linux path as Wine's Z: drive sees it."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def prefix_path(win):
+    """A C: path inside the Wine prefix, on the Linux side."""
+    assert win[:3].upper() == "C:\\"
+    return Path(os.environ["WINEPREFIX"]) / "drive_c" / win[3:].replace("\\", "/")
+
+
+class Run:
+    """What one run of the program left behind."""
+
+    def __init__(self, work):
+        self.work = work
+        self.report = []  # (ms, kind, rest)
+        for line in (work / "report.txt").read_text(encoding="utf-8", errors="replace").splitlines():
+            ms, _, rest = line.partition(" ")
+            kind, _, rest = rest.partition(" ")
+            self.report.append((int(ms), kind, rest))
+        transcript = work / "transcript.txt"
+        self.transcript = transcript.read_text(encoding="utf-8").splitlines() if transcript.exists() else []
+        self.log = []  # debug log lines, INFO: prefix removed
+        self.log_stamps = []  # Wine's timestamp of each log line (seconds)
+        self.texts = []  # (seconds or None, text) of every SetWindowText, in order
+        wine_line = re.compile(r"^(?:(\d+\.\d+):)?(?:[0-9a-f]{4}:)?[0-9a-f]{4}:(\w+):(\w+):(.*)$")
+        for raw in (work / "wine.log").read_text(encoding="utf-8", errors="replace").splitlines():
+            m = wine_line.match(raw)
+            if not m:
+                continue
+            stamp, _, channel, text = m.groups()
+            if channel == "debugstr":
+                d = re.match(r'OutputDebugStringA "(.*)"$', text)
+                if d:
+                    decoded = codecs.decode(d.group(1), "unicode_escape").rstrip("\n")
+                    self.log.append(decoded[len("INFO: "):] if decoded.startswith("INFO: ") else decoded)
+                    self.log_stamps.append(float(stamp) if stamp else None)
+            elif channel == "win":
+                t = re.match(r'set_window_text L"(.*)"$', text)
+                if t:
+                    self.texts.append((float(stamp) if stamp else None, codecs.decode(t.group(1), "unicode_escape")))
+        server_log = work / "server.log"
+        self.server_log = server_log.read_text().splitlines() if server_log.exists() else []
+        trust = prefix_path(WIN_TRUST)
+        self.trust_file = trust.read_bytes() if trust.exists() else None
+
+    def events(self, kind):
+        return [(ms, rest) for ms, k, rest in self.report if k == kind]
+
+    def first(self, kind, rest=None):
+        for ms, k, r in self.report:
+            if k == kind and (rest is None or r == rest):
+                return ms
+        return None
+
+    def exit_code(self):
+        codes = self.events("exit")
+        return int(codes[-1][1]) if codes else None
+
+    def launch_pause(self):
+        """Seconds from the status text "Launching installer" to the bootstrap closing the status window,
+        by Wine's own timestamps."""
+        launching = next((s for s, t in self.texts if t == "Launching installer"), None)
+        killing = next((s for s, l in zip(self.log_stamps, self.log) if l == "Killing the flash-less window"), None)
+        if launching is None or killing is None:
+            return None
+        return killing - launching
+
+    def status_texts(self):
+        return [t for _, t in self.texts if t in STATUS_TEXTS]
+
+    def show(self, out=sys.stdout):
+        print("== watcher report", file=out)
+        for ms, kind, rest in self.report:
+            print(f"  {ms:6d} ms  {kind} {rest}", file=out)
+        print("== status texts (as set)", file=out)
+        for t in self.status_texts():
+            print(f"  {t}", file=out)
+        print("== transcript", file=out)
+        for line in self.transcript:
+            print(f"  {line}", file=out)
+        print("== debug log", file=out)
+        for line in self.log:
+            print(f"  {line}", file=out)
+        print(f"(files in {self.work})", file=out)
+
+
+class Harness:
+    def __init__(self, config_path):
+        self.config = json.loads(Path(config_path).read_text())
+        self.build = Path(self.config["installer"]).resolve().parents[2]
+        self.origin = self.config["content_origin"]
+        m = re.match(r"^https?://([^:/]+):(\d+)$", self.origin)
+        if not m:
+            sys.exit(f"the test build's content origin must be a loopback address with a port: {self.origin}")
+        self.host, self.port = m.group(1), int(m.group(2))
+        self.own_wine = False
+        if "WINEPREFIX" not in os.environ:
+            self._prepare_wine()
+
+    def _prepare_wine(self):
+        env = subprocess.run(
+            ["bash", "-c", f'source "{REPO}/scripts/wine-env.sh" "{self.build}" && wine_prepare >/dev/null && env -0'],
+            check=True, capture_output=True).stdout
+        for item in env.split(b"\0"):
+            key, _, value = item.decode().partition("=")
+            if key.startswith("WINE") or key == "PATH":
+                os.environ[key] = value
+        self.own_wine = True
+
+    def close(self):
+        if self.own_wine:
+            subprocess.run(["wineserver", "-k"], check=False)
+
+    def _wait_for_port(self, seconds=15):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                with socket.create_connection((self.host, self.port), timeout=0.5):
+                    return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
+
+    def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300):
+        work = Path(self.config["work"]) / name
+        shutil.rmtree(work, ignore_errors=True)
+        (work / "www").mkdir(parents=True)
+        if movie_text is not None:
+            target = work / "www" / MOVIE_PATH
+            target.parent.mkdir(parents=True)
+            target.write_text(movie_text)
+        setup = work / "www" / FLASH_SETUP_PATH
+        setup.parent.mkdir(parents=True)
+        shutil.copy(self.config["flash_setup"], setup)
+
+        server_process = None
+        if server:
+            server_process = subprocess.Popen(
+                [sys.executable, self.config["content_server"], "--root", str(work / "www"), "--port", str(self.port),
+                 "--log", str(work / "server.log")])
+            self._wait_for_port()
+        env = dict(os.environ)
+        env["VELVIN_TRANSCRIPT"] = win_path(work / "transcript.txt")
+        env["WINEDEBUG"] = "-all,+timestamp,+debugstr,trace+win"
+        command = [os.environ.get("WINE64", "/usr/lib/wine/wine64"), self.config["watcher"],
+                   "--exe", win_path(self.config["installer"]), "--report", win_path(work / "report.txt"),
+                   "--remove", WIN_MOVIE, "--remove", WIN_TRUST, "--timeout", str(timeout),
+                   "--dismiss-after", str(dismiss_after_ms)]
+        if flash == "present":
+            command += ["--flash-version", FLASH_VERSION_PRESENT]
+        try:
+            with open(work / "wine.log", "wb") as log:
+                subprocess.run(command, env=env, stdout=log, stderr=subprocess.STDOUT, timeout=timeout + 60,
+                               check=True)
+        finally:
+            if server_process:
+                server_process.terminate()
+                server_process.wait(timeout=10)
+        return Run(work)
+
+
+class Checks:
+    """Collects failed expectations so that one run reports all of them."""
+
+    def __init__(self):
+        self.failures = []
+
+    def that(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def equal(self, actual, expected, what):
+        return self.that(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+    def done(self, run):
+        if self.failures:
+            run.show(sys.stderr)
+            print("FAILED:", file=sys.stderr)
+            for f in self.failures:
+                print(f"  - {f}", file=sys.stderr)
+            return 1
+        print("ok")
+        return 0
+
+
+def invoke(name):
+    return f'<invoke name="{name}" returntype="xml"><arguments></arguments></invoke>'
+
+
+def check_transcript(checks, actual, expected_lines):
+    """Whole-transcript comparison; "re:" lines are regular expressions."""
+    expected = [l for l in expected_lines if l and not l.startswith("#")]
+    for i, want in enumerate(expected):
+        got = actual[i] if i < len(actual) else None
+        if want.startswith("re:"):
+            ok = got is not None and re.fullmatch(want[3:], got) is not None
+        else:
+            ok = got == want
+        if not checks.that(ok, f"transcript line {i + 1}: expected {want!r}, got {got!r}"):
+            return
+    checks.that(len(actual) == len(expected), f"transcript has {len(actual)} lines, expected {len(expected)}")
+
+
+def expect_started_normally(checks, run):
+    checks.equal(run.events("status-window")[:1], [(run.first("status-window"), f'252 334 520 100 "{CAPTION}"')],
+                 "status window (centred on 1024x768, 520x100)")
+    checks.equal(run.status_texts(), STATUS_TEXTS, "status texts in order")
+    checks.equal(run.events("error-box"), [], "error boxes")
+    flash = run.events("flash-window")
+    checks.equal([rest for _, rest in flash], [f'252 174 520 420 "{TITLE}" status-window=closed'],
+                 "Flash window (520x420, centred, opened after the status window closed)")
+
+
+# ---- the bootstrap's cases ------------------------------------------------------------------------
+
+def case_control_present(h):
+    movie = "\n".join([
+        "transcript %VELVIN_TRANSCRIPT%",
+        "call " + invoke("vantor.GetAppName"),
+        "call " + invoke("vantor.init"),
+        "call " + invoke("vantor.browser.IsFirefoxInstalled"),
+        "window",
+        "cursor 400 300",
+        "press",
+        "call " + invoke("vantor.window.StartMove"),
+        "cursor 430 340",
+        "window",
+        "release",
+        "call " + invoke("vantor.window.StopMove"),
+        "cursor 600 500",
+        "window",
+        "fscommand quit",
+    ])
+    run = h.run("control_present", movie)
+    c = Checks()
+    expect_started_normally(c, run)
+    check_transcript(c, run.transcript, [
+        "call " + invoke("vantor.GetAppName"), "reply <string>VORizazuvuz</string>",
+        "call " + invoke("vantor.init"), "reply <number>0</number>",
+        "call " + invoke("vantor.browser.IsFirefoxInstalled"), "reply <false/>",
+        "window 252 174 520 420",
+        "call " + invoke("vantor.window.StartMove"), "reply <null/>",
+        r"re:window \d+ \d+ 520 420",
+        "call " + invoke("vantor.window.StopMove"), "reply <null/>",
+        r"re:window \d+ \d+ 520 420",
+        "fscommand quit", "end"])
+    # Under Wine the pointer the program reads may lag the one the movie set, so the exact distance
+    # varies; what must hold: the window follows the held button, and stays put after StopMove.
+    windows = [l for l in run.transcript if l.startswith("window ")]
+    if c.equal(len(windows), 3, "window positions recorded"):
+        c.that(windows[1] != windows[0], f"the window moved during the drag ({windows[0]} -> {windows[1]})")
+        c.equal(windows[2], windows[1], "the window stays where the drag left it")
+    pause = run.launch_pause()
+    c.that(pause is not None and pause >= 4.0, f"'Launching installer' shown for at least 4 s ({pause} s)")
+    c.that("Flash Version: 10.1" in run.log, "the installed control's version is logged")
+    c.that("Flash is not already installed" not in run.log, "no control installation")
+    c.that(not any(FLASH_SETUP_PATH in l for l in run.server_log), "the control installer is not downloaded")
+    c.that("Got a Quit Command" in run.log, "the FSCommand quit is logged")
+    c.equal(run.exit_code(), 0, "exit code")
+    for line in ["FINBOX static this", "Starting Message Loop", "Start of Main", "Getting ready to download swf",
+                 "Downloaded swf", "Registering f-in-box plugin", "Killing the flash-less window",
+                 "Killed the flash-less window", "About to setup WinProc", "Finished setting up WinProc",
+                 "Static FINBOX destructor", "Successfully deleted finbox dll", "Static FINBOX destructor Complete"]:
+        c.that(line in run.log, f"log line {line!r}")
+    c.that(run.log.index("Killed the flash-less window") < run.log.index("Static FINBOX destructor")
+           if "Killed the flash-less window" in run.log and "Static FINBOX destructor" in run.log else False,
+           "the library is unloaded last")
+    c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the movie was saved in static")
+    return c.done(run)
+
+
+def case_control_missing(h):
+    movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + "\nfscommand quit\n"
+    run = h.run("control_missing", movie, flash="missing")
+    c = Checks()
+    expect_started_normally(c, run)
+    c.equal(run.events("flash-control"), [(run.first("flash-control"), 'version="10.3.183.90" arguments="-install"')],
+            "the signed stand-in control installer ran with -install")
+    for line in ["Flash is not already installed", "Flash install starting", "Flash is installed",
+                 "Flash trust file being written", "Flash trust file is written"]:
+        c.that(line in run.log, f"log line {line!r}")
+    c.that(f"GET /{FLASH_SETUP_PATH} 200" in run.server_log, "the control installer was downloaded")
+    pause = run.launch_pause()
+    c.that(pause is not None and pause < 1.0, f"no pause after a fresh installation ({pause} s)")
+    c.equal(run.trust_file, b"C:/ProgramData/zev/static\r\n", "trust file")
+    check_transcript(c, run.transcript, ["call " + invoke("vantor.GetAppName"), "reply <string>VORizazuvuz</string>",
+                                         "fscommand quit", "end"])
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
+def expect_one_error_box(c, run, message):
+    boxes = run.events("error-box")
+    c.equal([rest for _, rest in boxes], [f'owner=status "{message}"'], "exactly one error box, owned by the status window")
+    c.equal(run.events("flash-window"), [], "no Flash window")
+    closed = run.first("status-window-closed")
+    c.that(boxes and closed is not None and closed > boxes[0][0], "the status window closes after the box")
+    c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
+    c.that("Killing the flash-less window" in run.log and "Killed the flash-less window" in run.log,
+           "the status window is closed by the bootstrap")
+    c.that("Static FINBOX destructor Complete" in run.log, "the library is unloaded")
+
+
+def case_server_down(h):
+    run = h.run("server_down", "transcript %VELVIN_TRANSCRIPT%\n", server=False)
+    c = Checks()
+    url = f"{h.origin}/{MOVIE_PATH}"
+    message = f"Getting an input stream for {url} failed"
+    expect_one_error_box(c, run, message)
+    c.that(f"Nice exception language: {message}" in run.log, "the error is logged")
+    c.that(any(l.startswith("Exception caught: ") for l in run.log), "its cause is logged")
+    c.equal(run.status_texts(), STATUS_TEXTS[:2], "status texts up to the failed step")
+    return c.done(run)
+
+
+def case_movie_missing(h):
+    # The server answers 404: the download writes nothing, which must not pass for success.
+    run = h.run("movie_missing", None)
+    c = Checks()
+    url = f"{h.origin}/{MOVIE_PATH}"
+    message = f"The installer movie could not be downloaded from {url}"
+    expect_one_error_box(c, run, message)
+    c.that(f"GET /{MOVIE_PATH} 404" in run.server_log, "the server answered 404")
+    return c.done(run)
+
+
+def closing_case(h, name, step):
+    movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + f"\n{step}\npause 3000\nnote still open\n"
+    run = h.run(name, movie)
+    c = Checks()
+    expect_started_normally(c, run)
+    check_transcript(c, run.transcript, ["call " + invoke("vantor.GetAppName"), "reply <string>VORizazuvuz</string>",
+                                         step])
+    c.that("Alt+F4 used ... application exiting" in run.log, "the close is logged")
+    c.that(run.first("flash-window-closed") is not None, "the Flash window is gone")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
+def case_close_by_system_command(h):
+    return closing_case(h, "close_by_system_command", "close")
+
+
+def case_close_by_alt_f4(h):
+    return closing_case(h, "close_by_alt_f4", "altf4")
+
+
+def case_meta_install_guards_close(h):
+    movie = "\n".join([
+        "transcript %VELVIN_TRANSCRIPT%",
+        "call " + invoke("vantor.zucore.install.DoInstall"),
+        "closeitem",
+        "call " + invoke("vantor.zucore.install.DoMetaInstall"),
+        "closeitem",
+        "close",
+        "altf4",
+        "window",
+        "fscommand quit",
+    ])
+    run = h.run("meta_install_guards_close", movie)
+    c = Checks()
+    expect_started_normally(c, run)
+    # The install functions report to the movie from their own threads; their callbacks are not at issue.
+    check_transcript(c, [l for l in run.transcript if not l.startswith("callback ")], [
+        "call " + invoke("vantor.zucore.install.DoInstall"), "re:reply.*", "closeitem enabled",
+        "call " + invoke("vantor.zucore.install.DoMetaInstall"), "re:reply.*", "closeitem grayed",
+        "close", "altf4", "window 252 174 520 420", "fscommand quit", "end"])
+    c.equal(run.log.count("Disabling the close menu"), 1, "Close is grayed once, by DoMetaInstall")
+    c.equal(run.log.count("Alt+F4 used during install ... ignoring"), 2, "both closes are refused")
+    c.that("Alt+F4 used ... application exiting" not in run.log, "the window is not closed")
+    c.equal(run.exit_code(), 0, "exit code (FSCommand quit ends it in either state)")
+    return c.done(run)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def movie_test(h, movie_file):
+    movie_file = Path(movie_file)
+    expected_file = movie_file.with_suffix(".expected")
+    expected = expected_file.read_text().splitlines()
+    directives = dict(re.match(r"#!\s*(\w+)\s+(.*)", l).groups() for l in expected if re.match(r"#!\s*\w+\s+", l))
+    run = h.run("movie_" + movie_file.stem, movie_file.read_text(), flash=directives.get("flash", "present"),
+                timeout=int(directives.get("timeout", "120")))
+    c = Checks()
+    check_transcript(c, run.transcript, expected)
+    c.equal(run.exit_code(), int(directives.get("exit", "0")), "exit code")
+    return c.done(run)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--config", required=True)
+    sub = parser.add_subparsers(dest="what", required=True)
+    p = sub.add_parser("case")
+    p.add_argument("name", choices=sorted(CASES))
+    p = sub.add_parser("movie")
+    p.add_argument("movie")
+    p = sub.add_parser("run")
+    p.add_argument("movie")
+    p.add_argument("--flash", choices=["present", "missing"], default="present")
+    p.add_argument("--no-server", action="store_true")
+    args = parser.parse_args()
+    h = Harness(args.config)
+    try:
+        if args.what == "case":
+            return CASES[args.name](h)
+        if args.what == "movie":
+            return movie_test(h, args.movie)
+        run = h.run("run_" + Path(args.movie).stem, Path(args.movie).read_text(), flash=args.flash,
+                    server=not args.no_server)
+        run.show()
+        return 0
+    finally:
+        h.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
