@@ -8,7 +8,7 @@
 #define VELVIN_DOTNET_SERVER "http://download.microsoft.com"
 #endif
 #ifndef VELVIN_CONTENT_SERVER
-#define VELVIN_CONTENT_SERVER "http://content.velvin.com"
+#define VELVIN_CONTENT_SERVER "http://content.velvindesktop.com"
 #endif
 
 namespace zu::install {
