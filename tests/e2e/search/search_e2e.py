@@ -5,7 +5,9 @@
 
 Before the run it writes the installed application's configuration files into the Wine prefix's common
 application-data folder (the earlier folder is set aside and put back afterwards), removes the
-default-search flag and registers the stand-in search object. It plays search.movie, compares the
+default-search flag, registers the stand-in search object and keeps one object of it alive for the run
+(the program creates and releases one per call; a held object keeps those calls from meeting a server
+that is shutting down, which Wine does not route around). It plays search.movie, compares the
 transcript with search.expected, and checks what the run left: the cohort recorded in
 desktopconfig.cfg, the flag as a REG_DWORD, and the log lines of the search functions.
 """
@@ -14,6 +16,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -55,6 +58,21 @@ def flag_value():
     return None
 
 
+def hold(server):
+    """Starts the fixture's holding client and waits until it holds an object."""
+    ready = Path(os.environ.get("TMPDIR", "/tmp")) / f"velvin-searchserver-{os.getpid()}.ready"
+    ready.unlink(missing_ok=True)
+    holder = subprocess.Popen([os.environ.get("WINE64", "/usr/lib/wine/wine64"), server, "/hold", e2e.win_path(ready)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 60
+    while not ready.exists():
+        if holder.poll() is not None or time.time() > deadline:
+            holder.kill()
+            raise RuntimeError(f"the search object could not be held (exit {holder.poll()})")
+        time.sleep(0.1)
+    return holder, ready
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--config", required=True)
@@ -75,9 +93,15 @@ def main():
             path.write_text(text)
         wine("reg", "delete", FLAG_KEY, "/f", "/reg:32", check=False)
         wine(server, "/regserver")
+        holder, ready = hold(server)
 
         movie = HERE / "search.movie"
-        run = h.run("search", movie.read_text())
+        try:
+            run = h.run("search", movie.read_text())
+        finally:
+            wine(server, "/release", check=False)
+            holder.wait(timeout=60)
+            ready.unlink(missing_ok=True)
         c = e2e.Checks()
         e2e.check_transcript(c, run.transcript, (HERE / "search.expected").read_text().splitlines())
         c.equal(run.exit_code(), 0, "exit code")

@@ -1,6 +1,9 @@
 #pragma once
 // Registers the stand-in search object (tests/fixtures/searchserver) in the Wine prefix for the life
 // of the object, and initialises COM on the test thread as the program's main thread does.
+// While registered, one object is held so the server process stays up between the tests' own
+// activations (each of which creates and releases its object): Wine does not take a server that is
+// shutting down out of the activation path, so back-to-back activations could reach it.
 #include <windows.h>
 #include <objbase.h>
 
@@ -41,10 +44,24 @@ public:
     SearchServerRegistration() {
         if (DWORD rc = runSearchServer("/regserver"); rc != 0)
             throw std::runtime_error("searchserver /regserver failed with " + std::to_string(rc));
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        // {F1911C41-D26B-4046-A91A-97AC89E8B3C6}
+        const CLSID clsid = {0xf1911c41, 0xd26b, 0x4046, {0xa9, 0x1a, 0x97, 0xac, 0x89, 0xe8, 0xb3, 0xc6}};
+        HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                      reinterpret_cast<void**>(&keeper_));
+        if (FAILED(hr)) throw std::runtime_error("the search object cannot be created: " + std::to_string(hr));
     }
-    ~SearchServerRegistration() { runSearchServer("/unregserver"); }
+    ~SearchServerRegistration() {
+        if (keeper_) keeper_->Release();
+        CoUninitialize();
+        runSearchServer("/wait");
+        runSearchServer("/unregserver");
+    }
     SearchServerRegistration(const SearchServerRegistration&) = delete;
     SearchServerRegistration& operator=(const SearchServerRegistration&) = delete;
+
+private:
+    IUnknown* keeper_ = nullptr;
 };
 
 class ComApartment {
