@@ -1,15 +1,12 @@
 #include "zu/install/commandline.h"
 
 #include "zu/exception.h"
+#include "zu/net/commandline.h"
 
 namespace zu::install {
 namespace {
 
 bool isSplitBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool needsQuotes(std::string_view s) {
-    return s.empty() || s.find_first_of(" \t\n\v\"") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -35,27 +32,7 @@ std::vector<std::string> splitCommand(std::string_view text) {
     return out;
 }
 
-std::string quoteArgument(std::string_view argument) {
-    if (!needsQuotes(argument)) return std::string(argument);
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, '\\');
-    out.push_back('"');
-    return out;
-}
+std::string quoteArgument(std::string_view argument) { return zu::net::quoteArgument(argument); }
 
 std::string quoteProgram(std::string_view program) {
     if (program.find('"') != std::string_view::npos)
