@@ -83,6 +83,10 @@ public:
                                                !std::is_same_v<T, zu::config::ConfigBase>, int> = 0>
     Variant(std::shared_ptr<T> node) : value_(ConfigNode(std::move(node))) {}
 
+    // "Nothing": what a script function returns when it has no result. It encodes to the empty reply
+    // text, unlike the empty value, which encodes to <null/> (the answer of a failed call).
+    static Variant nothing() { return Variant(ConfigNode()); }
+
     Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
     bool isEmpty() const noexcept { return kind() == Kind::Empty; }
 

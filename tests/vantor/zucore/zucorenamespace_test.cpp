@@ -162,7 +162,7 @@ TEST_F(ZUCoreNamespaceTest, IsDotNetInstalledReadsTheRegistryAndWantsText) {
 }
 
 TEST_F(ZUCoreNamespaceTest, WorkerFunctionsAnswerAnEmptyReplyAtOnce) {
-    EXPECT_EQ(external::serializeValue(vantor::zucore::install::noReply()), "");
+    EXPECT_EQ(external::serializeValue(external::Variant::nothing()), "");
     // Without a window registered as plug-in these workers end on their own; the reply does not wait.
     EXPECT_EQ(call({"install", "DoInstall"}, {"viewer"}), "");
     EXPECT_EQ(call({"install", "DoMetaInstall"}, {}), "");

@@ -31,7 +31,7 @@ const Variant& argument(const Arguments& arguments, size_t index) {
 template <typename Worker>
 Variant startWorker(const Arguments& arguments, Application& application) {
     std::make_shared<Worker>(arguments, application)->start();
-    return noReply();
+    return Variant::nothing();
 }
 
 }  // namespace
@@ -48,7 +48,6 @@ InstallNamespace::InstallNamespace(Application& application) : NamespaceResolver
     addFunction("IsDotNetInstalled", &IsDotNetInstalled);
 }
 
-Variant noReply() { return Variant(Variant::ConfigNode()); }
 
 std::string installConfigUrl() {
     return zu::install::contentServer() + "/apps/installer/rizazudud/install_rizazudud.xml";
@@ -78,7 +77,7 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
 
 Variant Uninstall(const Arguments& arguments, Application&) {
     callBootstrapper("-u", argument(arguments, 0).asText());
-    return noReply();
+    return Variant::nothing();
 }
 
 Variant CheckUpdates(const Arguments& arguments, Application&) {

@@ -34,9 +34,6 @@ external::Variant GetVersion(const Arguments& arguments, Application& applicatio
 // (version text) -> bool.
 external::Variant IsDotNetInstalled(const Arguments& arguments, Application& application);
 
-// The reply that sends the movie an empty text rather than the null element of a failed call.
-external::Variant noReply();
-
 // The parameters handed to the bootstrapper: -uninstall"<python>" "<script>" <flag> <target>.
 std::string bootstrapperParameters(const std::string& python, const std::string& script, const std::string& flag,
                                    const std::string& target);

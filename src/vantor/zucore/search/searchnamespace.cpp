@@ -32,9 +32,6 @@ long double numberArgument(const std::vector<Variant>& arguments, size_t index) 
     }
 }
 
-// Encodes to the empty reply (not the null element a failed call answers): a null node adds nothing.
-Variant emptyReply() { return Variant(Variant::ConfigNode()); }
-
 }  // namespace
 
 SearchNamespace::SearchNamespace(zu::application::IZUApplication& application)
@@ -91,7 +88,7 @@ Variant EnableSearchProtection(const std::vector<Variant>&, zu::application::IZU
         zu::application::ApplicationInfo().setDefaultSearch(true);
     } catch (...) {
     }
-    return emptyReply();
+    return Variant::nothing();
 }
 
 Variant DisableSearchProtection(const std::vector<Variant>&, zu::application::IZUApplication&) {
@@ -99,7 +96,7 @@ Variant DisableSearchProtection(const std::vector<Variant>&, zu::application::IZ
         zu::application::ApplicationInfo().setDefaultSearch(false);
     } catch (...) {
     }
-    return emptyReply();
+    return Variant::nothing();
 }
 
 }  // namespace vantor::zucore::search
