@@ -7,14 +7,11 @@
 #include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/install/servers.h"
 #include "zu/io/compress/zipextractor.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 #include "zu/net/uri.h"
-
-#ifndef VELVIN_CONTENT_SERVER
-#define VELVIN_CONTENT_SERVER "http://content.velvin.com"
-#endif
 
 namespace zu::install {
 
@@ -24,17 +21,6 @@ constexpr const char* kPackagePaths[] = {
     "/apps/core/4.2/common/dependencies.zip",
     "/apps/core/4.2/common/installer.zip",
 };
-
-// The process environment itself (not the C runtime's copy), so a setting made with
-// SetEnvironmentVariableW counts as well.
-std::string contentServer() {
-#ifndef VELVIN_RELEASE_BUILD
-    wchar_t value[2048];
-    DWORD n = GetEnvironmentVariableW(L"VELVIN_CONTENT_SERVER", value, 2048);
-    if (n > 0 && n < 2048) return win32::narrow(std::wstring_view(value, n));
-#endif
-    return VELVIN_CONTENT_SERVER;
-}
 
 std::string trim(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\f\v";

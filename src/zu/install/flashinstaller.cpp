@@ -11,13 +11,11 @@
 #include "zu/config/app.h"
 #include "zu/config/zupath.h"
 #include "zu/exception.h"
+#include "zu/install/servers.h"
 #include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 
-#ifndef VELVIN_FLASH_INSTALLER_HOST
-#define VELVIN_FLASH_INSTALLER_HOST "http://fpdownload.macromedia.com"
-#endif
 
 namespace zu::install {
 namespace {
@@ -112,14 +110,7 @@ void appendToTrustFile(const std::string& folder, const std::string& trustDir) {
 }  // namespace
 
 std::string FlashInstaller::installerUrl() {
-    std::string host = VELVIN_FLASH_INSTALLER_HOST;
-#ifndef VELVIN_RELEASE_BUILD
-    // Test builds only: a loopback server can stand in for the download host.
-    wchar_t value[2048];
-    DWORD n = GetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", value, 2048);
-    if (n > 0 && n < 2048) host = win32::narrow(std::wstring_view(value, n));
-#endif
-    return host + installerPath;
+    return flashServer() + installerPath;
 }
 
 void FlashInstaller::install() { install(installerUrl()); }

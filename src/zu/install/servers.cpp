@@ -4,6 +4,9 @@
 
 #include "win32/wide.h"
 
+#ifndef VELVIN_FLASH_INSTALLER_HOST
+#define VELVIN_FLASH_INSTALLER_HOST "http://fpdownload.macromedia.com"
+#endif
 #ifndef VELVIN_DOTNET_SERVER
 #define VELVIN_DOTNET_SERVER "http://download.microsoft.com"
 #endif
@@ -28,6 +31,7 @@ std::string setting(const char* variable, const char* builtIn) {
 
 }  // namespace
 
+std::string flashServer() { return setting("VELVIN_FLASH_SERVER", VELVIN_FLASH_INSTALLER_HOST); }
 std::string dotNetServer() { return setting("VELVIN_DOTNET_SERVER", VELVIN_DOTNET_SERVER); }
 std::string contentServer() { return setting("VELVIN_CONTENT_SERVER", VELVIN_CONTENT_SERVER); }
 
