@@ -130,7 +130,13 @@ class Run:
         print("== debug log", file=out)
         for line in self.log:
             print(f"  {line}", file=out)
-        print(f"(files in {self.work})", file=out)
+        print("== content server", file=out)
+        for line in self.server_log:
+            print(f"  {line}", file=out)
+        print("== trust file", file=out)
+        print(f"  {self.trust_file!r}", file=out)
+        print(f"(files in {self.work}: report.txt, transcript.txt, wine.log with WINEDEBUG=+debugstr,trace+win)",
+              file=out)
 
 
 class Harness:
@@ -170,7 +176,8 @@ class Harness:
                 time.sleep(0.1)
         raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
 
-    def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300):
+    def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300,
+            screenshots=None):
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
         (work / "www").mkdir(parents=True)
@@ -199,13 +206,46 @@ class Harness:
             command += ["--flash-version", FLASH_VERSION_PRESENT]
         try:
             with open(work / "wine.log", "wb") as log:
-                subprocess.run(command, env=env, stdout=log, stderr=subprocess.STDOUT, timeout=timeout + 60,
-                               check=True)
+                watcher = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
+                if screenshots:
+                    take_screenshots(work / "report.txt", Path(screenshots), watcher)
+                if watcher.wait(timeout=timeout + 60) != 0:
+                    raise RuntimeError(f"the watcher failed: {watcher.returncode}")
         finally:
             if server_process:
                 server_process.terminate()
                 server_process.wait(timeout=10)
         return Run(work)
+
+
+def take_screenshots(report, folder, watcher):
+    """PNG pictures of the X display (the Wine desktop) while the status window shows "Launching
+    installer" and while the movie plays, each also cut to the window's own rectangle."""
+    folder.mkdir(parents=True, exist_ok=True)
+    wanted = [("status-window", 'status "Launching installer"', "status-window", 0.8),
+              ("movie-window", "flash-window", "flash-window", 1.5)]
+    for picture, trigger, rect_kind, delay in wanted:
+        rect = None
+        deadline = time.time() + 60
+        while time.time() < deadline and watcher.poll() is None:
+            text = report.read_text(errors="replace") if report.exists() else ""
+            if any(trigger in line for line in text.splitlines()):
+                for line in text.splitlines():
+                    parts = line.split(" ")
+                    if len(parts) > 5 and parts[1] == rect_kind:
+                        rect = [int(v) for v in parts[2:6]]
+                break
+            time.sleep(0.05)
+        if rect is None:
+            print(f"no {picture} to take a picture of", file=sys.stderr)
+            continue
+        time.sleep(delay)
+        desktop = folder / f"{picture}-desktop.png"
+        subprocess.run(["import", "-window", "root", str(desktop)], check=True)
+        left, top, width, height = rect
+        subprocess.run(["convert", str(desktop), "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                        str(folder / f"{picture}.png")], check=True)
+        print(f"screenshot: {folder / f'{picture}.png'} (whole desktop: {desktop})")
 
 
 class Checks:
@@ -450,6 +490,7 @@ def main():
     p.add_argument("movie")
     p.add_argument("--flash", choices=["present", "missing"], default="present")
     p.add_argument("--no-server", action="store_true")
+    p.add_argument("--screenshots", metavar="DIR", help="take PNG screenshots of both windows into DIR")
     args = parser.parse_args()
     h = Harness(args.config)
     try:
@@ -458,7 +499,7 @@ def main():
         if args.what == "movie":
             return movie_test(h, args.movie)
         run = h.run("run_" + Path(args.movie).stem, Path(args.movie).read_text(), flash=args.flash,
-                    server=not args.no_server)
+                    server=not args.no_server, screenshots=args.screenshots)
         run.show()
         return 0
     finally:

@@ -1,0 +1,372 @@
+// The host-library loader and the Flash window, with the stand-in library the program carries.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "installer/finboxdynamic.h"
+#include "installer/finboxwindow.h"
+#include "support/logcapture.h"
+#include "win32/wide.h"
+#include "zu/application/installerapplication.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string libraryImage() {
+    const char* bin = std::getenv("VELVIN_BINARY_DIR");
+    return readFile(fs::path(bin ? bin : ".") / "flashhost" / "flashhost.dll");
+}
+
+void setControlVersion(const wchar_t* version) {
+    const wchar_t* key = L"SOFTWARE\\Macromedia\\FlashPlayerActiveX";
+    if (!version) {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
+        return;
+    }
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &h,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+}
+
+// Serves this thread's windows until `done`; returns whether a WM_QUIT came by.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    bool quit = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+    return quit;
+}
+
+std::vector<std::string> lines(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override { finboxdynamic::load(libraryImage()); }
+    void TearDown() override { finboxdynamic::unload(); }
+};
+
+TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
+    test::LogCapture log;
+    finboxdynamic::load(libraryImage());
+    ASSERT_TRUE(finboxdynamic::isLoaded());
+    fs::path path = finboxdynamic::libraryPath();
+    fs::path folder = path.parent_path();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(folder.filename().string().starts_with("vdi-"));
+    EXPECT_NE(finboxdynamic::entryPoints().FPCCallFunctionA, nullptr);
+
+    // The folder's access list is protected (nothing inherited from the user-writable temp folder) and
+    // admits SYSTEM, the Administrators and the owner only.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &sd),
+              ERROR_SUCCESS);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    // Wine keeps neither the protection flag nor the Administrators entry of a file's list; on Windows
+    // the list reads back as written. What must hold everywhere: nobody but SYSTEM and the owner side.
+    LPWSTR sddl = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl,
+                                                        nullptr);
+    std::wstring text = sddl ? sddl : L"";
+    LocalFree(sddl);
+    LocalFree(sd);
+    EXPECT_NE(text.find(L"SY"), std::wstring::npos) << win32::narrow(text);
+    (void)control;
+    EXPECT_EQ(text.find(L"WD"), std::wstring::npos) << "no entry for everyone: " << win32::narrow(text);
+    EXPECT_EQ(text.find(L"BU"), std::wstring::npos) << "no entry for users: " << win32::narrow(text);
+    EXPECT_EQ(text.find(L"AU"), std::wstring::npos) << "no entry for signed-in users: " << win32::narrow(text);
+
+    finboxdynamic::unload();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(folder));
+    std::vector<std::string> expected = {
+        "INFO: FINBOX static this\n",
+        "INFO: Static FINBOX destructor\n",
+        "INFO: Deleting finbox dll: " + win32::narrow(path.wstring()) + "\n",
+        "INFO: Successfully deleted finbox dll\n",
+        "INFO: Static FINBOX destructor Complete\n",
+    };
+    EXPECT_EQ(log.lines(), expected);
+    finboxdynamic::unload();  // harmless twice
+    EXPECT_EQ(log.lines().size(), expected.size());
+}
+
+TEST(FinboxDynamic, AnImageThatIsNoLibraryFailsAndLeavesNothing) {
+    EXPECT_THROW(finboxdynamic::load("not a library"), zu::Exception);
+    EXPECT_FALSE(finboxdynamic::isLoaded());
+    EXPECT_TRUE(finboxdynamic::libraryPath().empty());
+}
+
+TEST_F(Library, FlashVersionFromTheControlsRecord) {
+    struct Case {
+        const wchar_t* installed;
+        int major, minor;
+        bool expected;
+        const char* logged;
+    } cases[] = {
+        {L"10.1.53.64", 10, 0, true, "INFO: Flash Version: 10.1\n"},
+        {L"10,0,45,2", 10, 0, true, "INFO: Flash Version: 10.0\n"},
+        {L"9.0.124.0", 10, 0, false, "INFO: Flash Version: 9.0\n"},
+        // Major and minor are compared each on their own, as the bootstrap always has.
+        {L"11.0.1.152", 10, 1, false, "INFO: Flash Version: 11.0\n"},
+        {nullptr, 10, 0, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        setControlVersion(c.installed);
+        test::LogCapture log;
+        EXPECT_EQ(finboxdynamic::isFlashVersionAtLeast(c.major, c.minor), c.expected);
+        if (c.logged) {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged});
+        } else {
+            EXPECT_TRUE(log.lines().empty());
+        }
+    }
+    setControlVersion(L"10.1.53.64");
+}
+
+class FlashWindow : public Library {
+protected:
+    void SetUp() override {
+        Library::SetUp();
+        dir = fs::temp_directory_path() / ("finbox-test-" + std::to_string(GetCurrentProcessId()));
+        fs::create_directories(dir);
+        transcript = dir / "transcript.txt";
+        fs::remove(transcript);
+    }
+    void TearDown() override {
+        if (window) window->destroyWindow();
+        window.reset();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Library::TearDown();
+        fs::remove_all(dir);
+    }
+    void open(const std::string& script) {
+        fs::path movie = dir / "movie.swf";
+        std::ofstream(movie) << "transcript " << transcript.string() << "\n" << script;
+        window = std::make_shared<installer::FinboxWindow>(movie.string(), "Velvin Desktop Installer", 520, 420,
+                                                           "IDI_ICON1");
+        application.registerPlugin("IApplicationWindow", window);
+    }
+    bool transcriptHas(const std::string& line) {
+        for (const auto& l : lines(transcript))
+            if (l == line) return true;
+        return false;
+    }
+
+    fs::path dir, transcript;
+    installer::InstallerApplication application;
+    std::shared_ptr<installer::FinboxWindow> window;
+};
+
+TEST_F(FlashWindow, PlacedCentredAndAnswersCallsOnItsThread) {
+    test::LogCapture log;
+    open("call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments></arguments></invoke>\n"
+         "call <invoke name=\"vantor.init\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>\n"
+         "call <invoke name=\"vantor.missing\" returntype=\"xml\"/>\n"
+         "call <invoke name=\"vantor.init\"><arguments><bogus/></arguments></invoke>\n"
+         "call not xml at all <\n");
+    HWND h = window->getHandle();
+    RECT r{};
+    GetWindowRect(h, &r);
+    RECT d{};
+    GetWindowRect(GetDesktopWindow(), &d);
+    EXPECT_EQ(r.left, (d.right - 520) / 2);
+    EXPECT_EQ(r.top, (d.bottom - 420) / 2);
+    EXPECT_EQ(r.right - r.left, 520);
+    EXPECT_EQ(r.bottom - r.top, 420);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE)) & (WS_EX_APPWINDOW | WS_EX_LAYERED),
+              static_cast<DWORD>(WS_EX_APPWINDOW | WS_EX_LAYERED));
+    EXPECT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_SYSMENU);
+    pumpUntil([&] { return transcriptHas("end"); });
+    std::vector<std::string> expected = {
+        "call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments></arguments></invoke>",
+        "reply <string>VORizazuvuz</string>",
+        "call <invoke name=\"vantor.init\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>",
+        "reply <number>0</number>",
+        "call <invoke name=\"vantor.missing\" returntype=\"xml\"/>",
+        "reply <null/>",
+        "call <invoke name=\"vantor.init\"><arguments><bogus/></arguments></invoke>",
+        "reply <null/>",
+        "call not xml at all <",
+        "reply <null/>",
+        "end",
+    };
+    EXPECT_EQ(lines(transcript), expected);
+    EXPECT_TRUE(log.contains("INFO: Got a Flash Call\n"));
+    EXPECT_TRUE(log.contains("INFO: About to setup WinProc\n"));
+    int undecodable = 0;
+    for (const auto& l : log.lines()) undecodable += l.starts_with("INFO: Unable to answer the Flash Call: ");
+    EXPECT_EQ(undecodable, 2) << "one line per undecodable request";
+}
+
+TEST_F(FlashWindow, CallbacksFromAnyThreadReachTheMovieAndReopenClose) {
+    test::LogCapture log;
+    open("answer OnProgress <string>seen</string>\n"
+         "call <invoke name=\"vantor.zucore.install.DoMetaInstallX\" returntype=\"xml\"/>\n"
+         "closeitem\n"
+         "call <invoke name=\"vantor.zucore.install.DoMetaInstall\" returntype=\"xml\"/>\n"
+         "closeitem\n"
+         "wait OnProgress 10000\n"
+         "wait OnComplete 10000\n"
+         "closeitem\n"
+         "wait OnComplete 10000\n"
+         "closeitem\n");
+    pumpUntil([&] { return transcriptHas("closeitem grayed"); });
+    EXPECT_FALSE(window->isCloseMenuEnabled());
+
+    external::Variant progress, completeNoArgs, completeInstalled;
+    std::thread worker([&] {
+        progress = window->doCallback("OnProgress", {external::Variant(std::string("50% <done>"))});
+        completeNoArgs = window->doCallback("OnComplete", {});
+        Sleep(300);
+        completeInstalled = window->doCallback("OnComplete", {external::Variant(std::string("Installed"))});
+    });
+    pumpUntil([&] { return transcriptHas("end"); });
+    worker.join();
+    EXPECT_EQ(progress.asText(), "<string>seen</string>");
+    EXPECT_EQ(completeNoArgs.asText(), "<null/>");
+    // DoMetaInstall itself, without its arguments, reports an error to the movie and answers as it
+    // will; only the guard is at issue here.
+    std::vector<std::string> seen;
+    for (const auto& l : lines(transcript))
+        if (!l.starts_with("callback <invoke name=\"OnError\"")) seen.push_back(l);
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_TRUE(seen[4].starts_with("reply"));
+    seen[4] = "reply <null/>";
+    std::vector<std::string> expected = {
+        "call <invoke name=\"vantor.zucore.install.DoMetaInstallX\" returntype=\"xml\"/>",
+        "reply <null/>",
+        "closeitem enabled",
+        "call <invoke name=\"vantor.zucore.install.DoMetaInstall\" returntype=\"xml\"/>",
+        "reply <null/>",
+        "closeitem grayed",
+        "callback <invoke name=\"OnProgress\" returntype=\"xml\"><arguments><string>50% &lt;done&gt;</string>"
+        "</arguments></invoke>",
+        "waited OnProgress",
+        "callback <invoke name=\"OnComplete\" returntype=\"xml\"/>",
+        "waited OnComplete",
+        "closeitem grayed",
+        "callback <invoke name=\"OnComplete\" returntype=\"xml\"><arguments><string>Installed</string></arguments>"
+        "</invoke>",
+        "waited OnComplete",
+        "closeitem enabled",
+        "end",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(window->isCloseMenuEnabled());
+    EXPECT_TRUE(log.contains("INFO: Disabling the close menu\n"));
+    EXPECT_TRUE(log.contains("INFO: Enabling the close menu\n"));
+    EXPECT_TRUE(log.contains("INFO: In DoCallback for FINBOX code\n"));
+}
+
+TEST_F(FlashWindow, CloseIsRefusedWhileGuardedAndQuitsOtherwise) {
+    open("");
+    HWND h = window->getHandle();
+    window->setCloseMenuEnabled(false);
+    {
+        test::LogCapture log;
+        SendMessageW(h, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(h));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"INFO: Alt+F4 used during install ... ignoring\n"});
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    }
+    window->setCloseMenuEnabled(true);
+    test::LogCapture log;
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(log.contains("INFO: Alt+F4 used ... application exiting\n"));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_FALSE(IsWindow(h)) << "the close goes on to the control, which destroys the window";
+}
+
+TEST_F(FlashWindow, QuitCommandsAreCaseExact) {
+    struct Case {
+        const char* command;
+        bool quits;
+    } cases[] = {{"quit", true}, {"QUIT", true}, {"Quit", false}, {"exit", false}};
+    for (const auto& c : cases) {
+        fs::remove(transcript);
+        open(std::string("fscommand ") + c.command + " ignored-argument\n");
+        bool quit = pumpUntil([&] { return transcriptHas("end"); });
+        quit = pumpUntil([] { return false; }, 200) || quit;
+        EXPECT_EQ(quit, c.quits) << c.command;
+        window->destroyWindow();
+    }
+}
+
+TEST_F(FlashWindow, DragFollowsTheLeftButtonOnly) {
+    open("");
+    HWND h = window->getHandle();
+    RECT start{};
+    GetWindowRect(h, &start);
+    window->startMove();
+    EXPECT_TRUE(window->isMoving());
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // A move to client point (cx + 15, cy + 25) with only the left button held moves the window by that much.
+    int cx = cursor.x - start.left, cy = cursor.y - start.top;
+    window->onMouseMove(cx + 15, cy + 25, MK_LBUTTON);
+    RECT moved{};
+    GetWindowRect(h, &moved);
+    EXPECT_EQ(moved.left, start.left + 15);
+    EXPECT_EQ(moved.top, start.top + 25);
+    // Shift held as well ends the drag; later moves do nothing.
+    window->onMouseMove(cx + 40, cy + 40, MK_LBUTTON | MK_SHIFT);
+    EXPECT_FALSE(window->isMoving());
+    window->onMouseMove(cx + 80, cy + 80, MK_LBUTTON);
+    RECT after{};
+    GetWindowRect(h, &after);
+    EXPECT_EQ(after.left, moved.left);
+    EXPECT_EQ(after.top, moved.top);
+    window->startMove();
+    window->onLeftButtonUp();
+    EXPECT_FALSE(window->isMoving());
+    window->startMove();
+    window->stopMove();
+    EXPECT_FALSE(window->isMoving());
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The status window's components under the real window manager (Wine, 1024x768 virtual desktop).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "installer/installerwindow.h"
+#include "support/logcapture.h"
+#include "ui/component/basecomponent.h"
+#include "ui/window/standardwindow.h"
+
+namespace {
+
+RECT windowRect(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+// Position of a child in its parent's client coordinates.
+POINT childPosition(HWND child) {
+    RECT r = windowRect(child);
+    POINT p{r.left, r.top};
+    ScreenToClient(GetParent(child), &p);
+    return p;
+}
+
+void pump(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+std::wstring textOf(HWND h) {
+    wchar_t buffer[256] = {};
+    GetWindowTextW(h, buffer, 256);
+    return buffer;
+}
+
+TEST(InstallerWindow, LayoutOfTheBuiltInWidth) {
+    installer::InstallerWindow w(L"Initializing Velvin Desktop Installer ...", 300, 300, 520, 420);
+    HWND top = w.getHandle();
+    ASSERT_TRUE(IsWindow(top));
+    EXPECT_TRUE(IsWindowVisible(top));
+    RECT r = windowRect(top);
+    EXPECT_EQ(r.right - r.left, 520);
+    EXPECT_EQ(r.bottom - r.top, 100) << "the height argument has no effect";
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(top, GWL_EXSTYLE)) & WS_EX_APPWINDOW, 0u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(top, GWL_STYLE)) & (WS_POPUP | WS_CAPTION | WS_SYSMENU),
+              static_cast<DWORD>(WS_POPUP | WS_CAPTION)) << "no system menu, so no close button";
+    EXPECT_EQ(textOf(top), L"Initializing Velvin Desktop Installer ...");
+
+    wchar_t cls[64] = {};
+    GetClassNameW(top, cls, 64);
+    EXPECT_STREQ(cls, L"ZU Installer Progress Window");
+    WNDCLASSEXW wc{sizeof(wc)};
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"ZU Installer Progress Window", &wc));
+    EXPECT_EQ(wc.style, static_cast<UINT>(CS_VREDRAW | CS_HREDRAW));
+    EXPECT_EQ(wc.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    EXPECT_EQ(wc.hIcon, nullptr);
+
+    HWND label = w.getLabel().getHandle();
+    HWND bar = w.getProgress().getHandle();
+    ASSERT_TRUE(IsWindow(label));
+    ASSERT_TRUE(IsWindow(bar));
+    EXPECT_EQ(GetParent(label), top);
+    EXPECT_EQ(GetParent(bar), top);
+    POINT lp = childPosition(label), bp = childPosition(bar);
+    RECT lr = windowRect(label), br = windowRect(bar);
+    EXPECT_EQ(lp.x, 5);
+    EXPECT_EQ(lp.y, 5);
+    EXPECT_EQ(lr.right - lr.left, 510);
+    EXPECT_EQ(lr.bottom - lr.top, 20);
+    EXPECT_EQ(bp.x, 160);
+    EXPECT_EQ(bp.y, 30);
+    EXPECT_EQ(br.right - br.left, 200);
+    EXPECT_EQ(br.bottom - br.top, 20);
+    EXPECT_TRUE(GetWindowLongW(label, GWL_STYLE) & SS_CENTER);
+    EXPECT_EQ(textOf(label), L"") << "empty until the first status";
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, CentredOnTheDesktop) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    RECT desktop = windowRect(GetDesktopWindow());
+    RECT r = windowRect(w.getHandle());
+    EXPECT_EQ(r.left, (desktop.right - 520) / 2);
+    EXPECT_EQ(r.top, (desktop.bottom - 100) / 2);
+    if (desktop.right == 1024 && desktop.bottom == 768) {
+        EXPECT_EQ(r.left, 252);
+        EXPECT_EQ(r.top, 334);
+    }
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, OddWidthPlacesTheBarWithTruncation) {
+    installer::InstallerWindow w(L"c", 300, 300, 301, 100);
+    EXPECT_EQ(childPosition(w.getProgress().getHandle()).x, 301 / 2 - 100);
+    RECT lr = windowRect(w.getLabel().getHandle());
+    EXPECT_EQ(lr.right - lr.left, 291);
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, StatusFromAnotherThread) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    std::thread t([&] { w.setStatus(L"Downloading the installer swf"); });
+    // The text is set through the window's own thread: serve it until the other thread returns.
+    while (textOf(w.getLabel().getHandle()) != L"Downloading the installer swf") pump(10);
+    t.join();
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, ProgressCyclesUntilStopped) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    HWND bar = w.getProgress().getHandle();
+    // It fills up and then starts again from empty (stepping past the maximum wraps).
+    LRESULT previous = 0, highest = 0;
+    bool wrapped = false;
+    auto start = std::chrono::steady_clock::now();
+    while (!wrapped && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        pump(50);
+        LRESULT pos = SendMessageW(bar, PBM_GETPOS, 0, 0);
+        wrapped = pos < previous;
+        highest = std::max(highest, pos);
+        previous = pos;
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(wrapped);
+    EXPECT_GE(highest, 90);
+    EXPECT_GE(elapsed.count(), 3000) << "one step per 50 ms: a cycle takes about 5 s";
+    w.stopProgress();
+    pump(150);
+    LRESULT c = SendMessageW(bar, PBM_GETPOS, 0, 0);
+    pump(300);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), c) << "no steps once stopped";
+    EXPECT_TRUE(w.getProgress().isStopped());
+}
+
+TEST(InstallerWindow, CloseDestroysButDoesNotQuit) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    HWND top = w.getHandle(), label = w.getLabel().getHandle(), bar = w.getProgress().getHandle();
+    SendMessageW(top, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(label));
+    EXPECT_FALSE(IsWindow(bar));
+    w.stopProgress();
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no WM_QUIT";
+    w.setStatus(L"lost without error");
+}
+
+TEST(InstallerWindow, CallbackAnswersNothingAndLogs) {
+    test::LogCapture log;
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    external::Variant reply = w.doCallback("OnProgress", {external::Variant(std::string("x"))});
+    EXPECT_EQ(reply.asText(), "nothing");
+    EXPECT_TRUE(log.contains("INFO: In DoCallback for StandardWindow\n"));
+    EXPECT_EQ(w.getWindow(), &w);
+    EXPECT_EQ(w.getApplication(), nullptr);
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, ConstructionLogsInOrder) {
+    test::LogCapture log;
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    RECT d = windowRect(GetDesktopWindow());
+    std::vector<std::string> expected = {
+        "INFO: Registering window\n",
+        "INFO: Component created successfully\n",
+        "INFO: Component created successfully\n",
+        "INFO: Component created successfully\n",
+        "INFO: " + std::to_string(d.left) + ", " + std::to_string(d.right) + ", " + std::to_string(d.top) + ", " +
+            std::to_string(d.bottom) + ", \n",
+        "INFO: Showing window\n",
+        "INFO: Updating window\n",
+        "INFO: Window Creation complete\n",
+    };
+    EXPECT_EQ(log.lines(), expected);
+    w.stopProgress();
+}
+
+TEST(BaseComponent, SettersOnlyStore) {
+    ui::BaseComponent c;
+    c.setPosition(1, 2);
+    c.setSize(3, 4);
+    c.addStyle(0x10);
+    c.addStyle(0x01);
+    c.setTitle(L"t");
+    EXPECT_EQ(c.getX(), 1);
+    EXPECT_EQ(c.getY(), 2);
+    EXPECT_EQ(c.getWidth(), 3);
+    EXPECT_EQ(c.getHeight(), 4);
+    EXPECT_EQ(c.getStyle(), 0x11u);
+    EXPECT_EQ(c.getTitle(), L"t");
+    EXPECT_EQ(c.getHandle(), nullptr);
+}
+
+}  // namespace
