@@ -15,7 +15,7 @@ flash=(--flash missing)
 if [ "${1:-}" = "--flash" ]; then flash=(--flash "$2"); shift 2; fi
 
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
-build=build/win64
+build="${VELVIN_BUILD:-build/win64}"
 cmake --preset win64 >/dev/null
 cmake --build "$build" -j "$(nproc)" --target velvin_e2e_programs velvin_trust_root
 

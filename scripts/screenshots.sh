@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"
-build=build/win64
+build="${VELVIN_BUILD:-build/win64}"
 [ -f "$build/tests/e2e/e2e-config.json" ] || { cmake --preset win64 >/dev/null; }
 cmake --build "$build" -j "$(nproc)" --target velvin_e2e_programs velvin_trust_root >/dev/null
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
