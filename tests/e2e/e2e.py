@@ -329,9 +329,9 @@ def case_control_present(h):
         "call " + invoke("vantor.init"), "reply <number>0</number>",
         "call " + invoke("vantor.browser.IsFirefoxInstalled"), "reply <false/>",
         "window 252 174 520 420",
-        "call " + invoke("vantor.window.StartMove"), "reply <null/>",
+        "call " + invoke("vantor.window.StartMove"), "reply",
         r"re:window \d+ \d+ 520 420",
-        "call " + invoke("vantor.window.StopMove"), "reply <null/>",
+        "call " + invoke("vantor.window.StopMove"), "reply",
         r"re:window \d+ \d+ 520 420",
         "fscommand quit", "end"])
     # Under Wine the pointer the program reads may lag the one the movie set, so the exact distance

@@ -212,8 +212,9 @@ TEST(WindowNamespace, StartAndStopMoveReachTheRegisteredWindow) {
     app.registerPlugin("IApplicationWindow", window);
     EXPECT_EQ(window->getApplication(), &app);
     test::LogCapture log;
-    EXPECT_EQ(answer(app, request("vantor.window.StartMove", "<number>1</number>")), "<null/>");
-    EXPECT_EQ(answer(app, request("vantor.window.StopMove")), "<null/>");
+    // Nothing to report: the empty reply, not the null element of a failed call.
+    EXPECT_EQ(answer(app, request("vantor.window.StartMove", "<number>1</number>")), "");
+    EXPECT_EQ(answer(app, request("vantor.window.StopMove")), "");
     EXPECT_EQ(window->calls, (std::vector<std::string>{"start", "stop"}));
     EXPECT_FALSE(log.contains(kCaught));
 }

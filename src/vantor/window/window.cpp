@@ -18,12 +18,12 @@ std::shared_ptr<zu::application::IApplicationWindow> applicationWindow(zu::appli
 
 external::Variant StartMove(const std::vector<external::Variant>&, zu::application::IZUApplication& application) {
     applicationWindow(application)->startMove();
-    return {};
+    return external::Variant::nothing();
 }
 
 external::Variant StopMove(const std::vector<external::Variant>&, zu::application::IZUApplication& application) {
     applicationWindow(application)->stopMove();
-    return {};
+    return external::Variant::nothing();
 }
 
 }  // namespace vantor::window
