@@ -11,12 +11,18 @@
 #include <vector>
 
 #include "recordingwindow.h"
+#include "support/testfiles.h"
 #include "support/logcapture.h"
 #include "win32/wide.h"
 #include "zu/application/application.h"
 #include "zu/exception.h"
 
 namespace {
+
+using test::fileLines;
+using test::readFile;
+using test::tempPath;
+using test::windowsPath;
 
 using external::Variant;
 using vantor::zucore::install::InstallThread;
@@ -26,27 +32,7 @@ using zu::install::BaseInstaller;
 using Lines = std::vector<std::string>;
 using Calls = std::vector<test::RecordingWindow::Call>;
 
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 const std::string kWriter = windowsPath(CHILDWRITER_EXE);
-
-std::string tempPath(const std::string& name) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return win32::narrow(dir) + name;
-}
-
-Lines fileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Lines lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 class InstallThreadTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "external/externalinterfaceserializer.h"
+#include "support/testfiles.h"
 #include "support/logcapture.h"
 #include "vantor/vantornamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
@@ -24,30 +25,15 @@
 
 namespace {
 
+using test::fileLines;
+using test::readFile;
+using test::tempPath;
+using test::windowsPath;
+
 using external::Variant;
 using Lines = std::vector<std::string>;
 
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 const std::string kWriter = windowsPath(CHILDWRITER_EXE);
-
-std::string tempPath(const std::string& name) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return win32::narrow(dir) + name;
-}
-
-Lines fileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Lines lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixturepath.h"
 #include "recorder.h"
+#include "support/testfiles.h"
 #include "support/logcapture.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -17,24 +17,16 @@
 
 namespace {
 
+using test::fileLines;
+using test::readFile;
+using test::tempPath;
+using test::windowsPath;
+
 using external::Variant;
 using zu::install::BaseInstaller;
 using Lines = std::vector<std::string>;
 
 const std::string kWriter = test::windowsPath(CHILDWRITER_EXE);
-
-std::string tempPath(const std::string& name) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return win32::narrow(dir) + name;
-}
-
-Lines fileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Lines lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Environment of the child programs (they inherit ours); cleared after each test.
 void setChildEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }

@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "fixturepath.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/commandline.h"
+#include "support/testfiles.h"
 
 namespace {
+
+using test::fileLines;
+using test::readFile;
+using test::tempPath;
+using test::windowsPath;
 
 using zu::install::ChildProcess;
 using Lines = std::vector<std::string>;
@@ -33,13 +38,6 @@ std::string tempFile(const std::string& name) {
     GetTempPathW(MAX_PATH, dir);
     std::wstring w(dir);
     return std::string(w.begin(), w.end()) + name;
-}
-
-Lines fileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Lines lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 TEST(ChildProcess, ArgumentsArriveUnchanged) {

@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "fixturepath.h"
+#include "support/testfiles.h"
 #include "support/httpserver.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 
 namespace {
+
+using test::fileLines;
+using test::readFile;
+using test::tempPath;
+using test::windowsPath;
 
 using zu::install::DotNetInstaller;
 using Lines = std::vector<std::string>;
@@ -109,24 +114,6 @@ TEST(DotNetInstaller, ProgressTextIsTheTruncatedPercentage) {
     // No size known: no percentage to compute.
     EXPECT_EQ(DotNetInstaller::progressText(4096, -1), "Downloading .NET Framework: 4096 bytes received");
     EXPECT_EQ(DotNetInstaller::progressText(4096, 0), "Downloading .NET Framework: 4096 bytes received");
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string tempPath(const std::string& name) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return win32::narrow(dir) + name;
-}
-
-Lines fileLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Lines lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // Serves a stand-in redistributable from a loopback "download server".
