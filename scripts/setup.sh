@@ -8,8 +8,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
+export DEBIAN_FRONTEND=noninteractive
+# The build fetches Wine's .idl files (libwine-dev) with `apt-get download`: the package lists must know it.
+if ((${#missing[@]})) || ! apt-cache show libwine-dev >/dev/null 2>&1; then
   apt-get update -q
+fi
+if ((${#missing[@]})); then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
