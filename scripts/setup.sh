@@ -14,5 +14,5 @@ if ((${#missing[@]})) || ! apt-cache show libwine-dev >/dev/null 2>&1; then
   apt-get update -q
 fi
 if ((${#missing[@]})); then
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt-get install -y -q "${missing[@]}"
 fi
