@@ -48,7 +48,7 @@ function(velvin_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velvin_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+  set_tests_properties(${name} PROPERTIES TIMEOUT 180
     ENVIRONMENT "VELVIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELVIN_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

@@ -5,4 +5,5 @@ build="$1"; shift
 source "$(dirname "$0")/wine-env.sh" "$build"
 wine_prepare
 trap wine_stop EXIT
-ctest --test-dir "$build" --output-on-failure "$@"
+# A Wine process that hangs at start (seen rarely right after the prefix boots) gets a second try.
+ctest --test-dir "$build" --output-on-failure --repeat after-timeout:2 "$@"

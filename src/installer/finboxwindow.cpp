@@ -78,13 +78,15 @@ external::Variant FinboxWindow::doCallback(const std::string& functionName,
     zu::logger::info("In DoCallback for FINBOX code");
     std::string request = external::buildInvoke(functionName, arguments);
     zu::logger::info(request);
-    char buffer[finbox::kCallBufferSize] = {};
-    DWORD length = finbox::kCallBufferSize - 1;
-    finboxdynamic::entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
+    // Closing is allowed again before the movie hears of the completion: once it has, it may start a
+    // meta-install at once, and a late re-enable from this thread would undo that one's guard.
     if (functionName == "OnComplete" && !arguments.empty()) {
         const std::string* first = arguments.front().peek<std::string>();
         if (first && *first == "Installed") setCloseMenuEnabled(true);
     }
+    char buffer[finbox::kCallBufferSize] = {};
+    DWORD length = finbox::kCallBufferSize - 1;
+    finboxdynamic::entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
     // The reported length counts the terminator; never read past the buffer whatever it says.
     size_t replyLength = length == 0 ? 0 : std::min<size_t>(length - 1, finbox::kCallBufferSize - 1);
     return external::Variant(std::string(buffer, replyLength));

@@ -134,7 +134,12 @@ int runMain() {
     zu::logger::info("Starting Message Loop");
     int exitCode = messageLoop(settings, movie, &statusWindow);
     // Every thread the program started ends by itself; shared state goes only after the last one.
-    zu::Thread::waitForAll();
+    // A worker may be inside a call sent to this thread's windows (a movie callback): keep answering
+    // sent messages while waiting, or that worker and this thread would wait for each other forever.
+    while (!zu::Thread::waitForAll(std::chrono::milliseconds(20))) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     statusWindow.stopProgress();
     return exitCode;
 }

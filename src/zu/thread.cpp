@@ -69,4 +69,9 @@ void Thread::waitForAll() {
     running().idle.wait(lock, [] { return running().count == 0; });
 }
 
+bool Thread::waitForAll(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(running().mutex);
+    return running().idle.wait_for(lock, timeout, [] { return running().count == 0; });
+}
+
 }  // namespace zu

@@ -2,6 +2,7 @@
 // The platform thread class: a heap object whose `run` is the body of a thread of its own.
 // A started thread keeps its object alive until `run` returns, so callers may drop their reference
 // at once. The process can wait for every thread it started before it tears down shared state.
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
 
     // Blocks until every thread started through this class has left `run`.
     static void waitForAll();
+    // The same, for at most `timeout`; true when none is left.
+    static bool waitForAll(std::chrono::milliseconds timeout);
 
 protected:
     virtual void run() = 0;

@@ -165,8 +165,17 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + o.exe + L"\"";
     report.restart();
-    if (!CreateProcessW(o.exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        report.line("start-failed " + std::to_string(GetLastError()));
+    // Wine now and then fails a start with an internal error right after another program ended; the
+    // program under test is not at fault there, so try a few times.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt) Sleep(500);
+        started = CreateProcessW(o.exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        if (!started) startError = GetLastError();
+    }
+    if (!started) {
+        report.line("start-failed " + std::to_string(startError));
         return 65;
     }
     CloseHandle(pi.hThread);
