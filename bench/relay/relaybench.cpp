@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/install/baseinstaller.h"
 #include "zu/thread.h"
@@ -24,61 +25,55 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The child alone, its output going to NUL.
-double childAlone(const std::string& child, long lines, const std::string& mode) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+// Starts the child with both output streams on `output` (an inheritable handle); the clock starts
+// just before the start.
+win32::UniqueHandle startChild(const std::string& child, long lines, const std::string& mode, HANDLE output,
+                               Clock::time_point* start) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nul;
-    startup.hStdError = nul;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     std::wstring command = win32::widen("\"" + child + "\" install bench " + std::to_string(lines) + " " + mode);
     PROCESS_INFORMATION info{};
-    auto start = Clock::now();
+    *start = Clock::now();
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                         &info)) {
         std::fprintf(stderr, "cannot start %s\n", child.c_str());
         std::exit(2);
     }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    double s = seconds(Clock::now() - start);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    CloseHandle(nul);
-    return s;
+    win32::UniqueHandle thread(info.hThread);
+    return win32::UniqueHandle(info.hProcess);
+}
+
+// The child alone, its output going to NUL.
+double childAlone(const std::string& child, long lines, const std::string& mode) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    win32::UniqueHandle nul(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    Clock::time_point start;
+    win32::UniqueHandle process = startChild(child, lines, mode, nul.get(), &start);
+    WaitForSingleObject(process.get(), INFINITE);
+    return seconds(Clock::now() - start);
 }
 
 // The child writing into an anonymous pipe that a plain synchronous loop reads and discards: what any
 // reader of a pipe pays on this platform, without our line cutting or callbacks.
 double plainPipe(const std::string& child, long lines, const std::string& mode) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 65536);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    std::wstring command = win32::widen("\"" + child + "\" install bench " + std::to_string(lines) + " " + mode);
-    PROCESS_INFORMATION info{};
-    auto start = Clock::now();
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &info)) {
-        std::fprintf(stderr, "cannot start %s\n", child.c_str());
-        std::exit(2);
-    }
-    CloseHandle(writeEnd);
+    HANDLE readRaw = nullptr, writeRaw = nullptr;
+    CreatePipe(&readRaw, &writeRaw, &inherit, 65536);
+    win32::UniqueHandle readEnd(readRaw), writeEnd(writeRaw);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    Clock::time_point start;
+    win32::UniqueHandle process = startChild(child, lines, mode, writeEnd.get(), &start);
+    writeEnd.reset();
     std::vector<char> buffer(65536);
     DWORD n = 0;
-    while (ReadFile(readEnd, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+    while (ReadFile(readEnd.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
     }
     double s = seconds(Clock::now() - start);
-    WaitForSingleObject(info.hProcess, INFINITE);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    CloseHandle(readEnd);
+    WaitForSingleObject(process.get(), INFINITE);
     return s;
 }
 
