@@ -1,4 +1,5 @@
 # Shared build settings and helpers.
+include(${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cmake)
 
 if(WIN32)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLL beside it.
@@ -30,7 +31,8 @@ function(velvin_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${VELVIN_FMT_INCLUDE})
   target_compile_definitions(${name} PUBLIC FMT_HEADER_ONLY FMT_USE_LOCALE=0 FMT_STATIC_THOUSANDS_SEPARATOR)
   if(L_DEPS)
-    target_link_libraries(${name} PUBLIC ${L_DEPS})
+    velvin_delay_substitute(deps ${L_DEPS})
+    target_link_libraries(${name} PUBLIC ${deps})
   endif()
   velvin_warnings(${name})
 endfunction()

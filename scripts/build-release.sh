@@ -9,4 +9,5 @@ file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "not a PE32 
 if i686-w64-mingw32-objdump -p "$exe" | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread|zlib)'; then
   echo "release executable depends on a runtime DLL"; exit 1
 fi
+bash scripts/check-imports.sh "$exe"
 echo "release: $exe $(stat -c %s "$exe") bytes"
