@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -94,13 +95,12 @@ TEST(InstallerWindow, LayoutOfTheBuiltInWidth) {
 TEST(InstallerWindow, CentredOnTheDesktop) {
     installer::InstallerWindow w(L"c", 300, 300, 520, 100);
     RECT desktop = windowRect(GetDesktopWindow());
+    // The test prefix's virtual desktop (scripts/wine-env.sh): the figures below are the ones users see there.
+    ASSERT_EQ(desktop.right - desktop.left, 1024);
+    ASSERT_EQ(desktop.bottom - desktop.top, 768);
     RECT r = windowRect(w.getHandle());
-    EXPECT_EQ(r.left, (desktop.right - 520) / 2);
-    EXPECT_EQ(r.top, (desktop.bottom - 100) / 2);
-    if (desktop.right == 1024 && desktop.bottom == 768) {
-        EXPECT_EQ(r.left, 252);
-        EXPECT_EQ(r.top, 334);
-    }
+    EXPECT_EQ(r.left, 252);
+    EXPECT_EQ(r.top, 334);
     w.stopProgress();
 }
 
@@ -114,10 +114,21 @@ TEST(InstallerWindow, OddWidthPlacesTheBarWithTruncation) {
 
 TEST(InstallerWindow, StatusFromAnotherThread) {
     installer::InstallerWindow w(L"c", 300, 300, 520, 100);
-    std::thread t([&] { w.setStatus(L"Downloading the installer swf"); });
-    // The text is set through the window's own thread: serve it until the other thread returns.
-    while (textOf(w.getLabel().getHandle()) != L"Downloading the installer swf") pump(10);
+    std::atomic<bool> returned{false};
+    std::thread t([&] {
+        w.setStatus(L"Downloading the installer swf");
+        returned = true;
+    });
+    // The text is set on the window's own thread: the setter waits until this thread serves it.
+    Sleep(300);
+    EXPECT_FALSE(returned) << "the setter returned without the window's thread";
+    EXPECT_EQ(textOf(w.getLabel().getHandle()), L"");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned && std::chrono::steady_clock::now() < deadline) pump(10);
+    EXPECT_TRUE(returned) << "the setter never returned";
+    while (!returned) pump(10);  // the thread must end before it is joined
     t.join();
+    EXPECT_EQ(textOf(w.getLabel().getHandle()), L"Downloading the installer swf");
     w.stopProgress();
 }
 
