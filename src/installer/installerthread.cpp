@@ -4,6 +4,7 @@
 
 #include "installer/finboxdynamic.h"
 #include "installer/installerwindow.h"
+#include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
@@ -32,6 +33,30 @@ void InstallerThread::showError(const std::string& message) {
     MessageBoxW(window ? window->getHandle() : nullptr, win32::widen(message).c_str(), L"Error", MB_OK);
 }
 
+// The movie is written under a name of its own beside its place and moved there only when complete, so
+// a broken-off download or a full disk never leaves a truncated movie for the player.
+void InstallerThread::downloadMovie() {
+    const std::wstring finalPath = win32::widen(moviePath);
+    const std::string partPath = moviePath + ".part";
+    const std::wstring widePart = win32::widen(partPath);
+    DeleteFileW(widePart.c_str());
+    try {
+        zu::net::HttpDownloader().download(movieUrl, partPath);
+    } catch (...) {
+        DeleteFileW(widePart.c_str());
+        throw;
+    }
+    // Any answer but 200 writes no file.
+    if (GetFileAttributesW(widePart.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
+    if (!MoveFileExW(widePart.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string reason = win32::errorText(GetLastError());
+        DeleteFileW(widePart.c_str());
+        throw zu::ZUFileException(std::make_exception_ptr(zu::IOException(moviePath + ": " + reason)),
+                                  "Unable to write to the file at " + moviePath);
+    }
+}
+
 void InstallerThread::steps() {
     zu::logger::info("Start of Main");
     status(L"Installing Flash");
@@ -50,9 +75,7 @@ void InstallerThread::steps() {
     // A movie left by an earlier run must not stand in for one this run failed to fetch: the download
     // raises nothing for an answer other than 200 and then writes no file.
     DeleteFileW(win32::widen(moviePath).c_str());
-    zu::net::HttpDownloader().download(movieUrl, moviePath);
-    if (GetFileAttributesW(win32::widen(moviePath).c_str()) == INVALID_FILE_ATTRIBUTES)
-        throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
+    downloadMovie();
     zu::logger::info("Downloaded swf");
 
     status(L"Writing the Flash trust file");
@@ -71,7 +94,9 @@ void InstallerThread::run() {
         } catch (const zu::ZUException& e) {
             zu::logger::info("Nice exception language: " + e.message());
             zu::logger::info("Exception caught: " + e.causeMessage());
-            showError(e.message());
+            // A file that cannot be written says nothing of why on its own (a full disk, a locked file).
+            const bool fileError = dynamic_cast<const zu::ZUFileException*>(&e) != nullptr;
+            showError(fileError && !e.causeMessage().empty() ? e.message() + "\n\n" + e.causeMessage() : e.message());
             quitRequested = true;
         } catch (const std::exception& e) {
             zu::logger::info(std::string("An unknown exception was caught: ") + e.what());

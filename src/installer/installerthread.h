@@ -38,6 +38,7 @@ protected:
 
 private:
     void steps();
+    void downloadMovie();
     void status(const wchar_t* text);
     void showError(const std::string& message);
     void closeStatusWindow();
