@@ -76,6 +76,8 @@ zu::application::IApplicationWindow* FinboxWindow::getWindow() { return this; }
 external::Variant FinboxWindow::doCallback(const std::string& functionName,
                                            const std::vector<external::Variant>& arguments) {
     zu::logger::info("In DoCallback for FINBOX code");
+    // The movie is gone: the call reaches nobody, and the library may not be asked about a dead window.
+    if (destroyed) return external::Variant();
     std::string request = external::buildInvoke(functionName, arguments);
     zu::logger::info(request);
     // Closing is allowed again before the movie hears of the completion: once it has, it may start a
@@ -149,6 +151,7 @@ void FinboxWindow::setCloseMenuEnabled(bool enable) {
 bool FinboxWindow::isCloseMenuEnabled() { return closeMenuEnabled; }
 
 void FinboxWindow::destroyWindow() {
+    destroyed = true;
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 

@@ -43,6 +43,7 @@ public:
     HWND getHandle() const { return hwnd; }
     bool isMoving() const { return moving; }
     // Destroys the control window at shut-down, before the library that owns its class is unloaded.
+    // From then on doCallback answers the empty value at once, from any thread.
     void destroyWindow();
 
     static LRESULT CALLBACK finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -58,6 +59,7 @@ private:
     int dragOffsetX = 0;
     int dragOffsetY = 0;
     std::atomic<bool> closeMenuEnabled{true};
+    std::atomic<bool> destroyed{false};
 };
 
 }  // namespace installer

@@ -1,18 +1,26 @@
 #include <windows.h>
 
+#include "installer/finboxdynamic.h"
+#include "installer/modulescope.h"
 #include "installer/program.h"
+#include "installer/singleinstance.h"
 #include "zu/logger.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // Before anything loads a DLL: only System32 is searched, never the folder the download landed in.
+    // Before anything loads a DLL at run time: only System32 is searched, never the folder the download
+    // landed in. (Load-time imports are system DLLs only; the others are delay-loaded.)
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    int exitCode;
+    installer::SingleInstance instance;
+    if (!instance.first()) {
+        zu::logger::info("Another copy of the installer is running");
+        if (installer::SingleInstance::activateFirst()) zu::logger::info("Brought the running installer to the front");
+        return installer::kExitAlreadyRunning;
+    }
     try {
-        installer::ModuleScope module;
-        exitCode = installer::runMain();
+        installer::ModuleScope module(finboxdynamic::embeddedImage());
+        return installer::runMain();
     } catch (const std::exception& e) {
         zu::logger::info(e.what());
         return installer::kExitStartupFailed;
     }
-    return exitCode;
 }

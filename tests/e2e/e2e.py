@@ -42,6 +42,7 @@ STATUS_TEXTS = ["Installing Flash", "Downloading the installer swf", "Writing th
 CAPTION = "Initializing Velvin Desktop Installer ..."
 TITLE = "Velvin Desktop Installer"
 EXIT_BOOTSTRAP_FAILED = 2
+EXIT_ALREADY_RUNNING = 4
 FLASH_VERSION_PRESENT = "10.1.53.64"
 
 
@@ -177,7 +178,9 @@ class Harness:
         raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
 
     def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300,
-            screenshots=None):
+            screenshots=None, extra_env=None, during=None):
+        """extra_env: more environment for the program; during(work): called once the program runs, the
+        run's folder as argument (it may start more programs; the run ends after it returns)."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
         (work / "www").mkdir(parents=True)
@@ -198,6 +201,7 @@ class Harness:
         env = dict(os.environ)
         env["VELVIN_TRANSCRIPT"] = win_path(work / "transcript.txt")
         env["WINEDEBUG"] = "-all,+timestamp,+debugstr,trace+win"
+        env.update(extra_env or {})
         command = [os.environ.get("WINE64", "/usr/lib/wine/wine64"), self.config["watcher"],
                    "--exe", win_path(self.config["installer"]), "--report", win_path(work / "report.txt"),
                    "--remove", WIN_MOVIE, "--remove", WIN_TRUST, "--timeout", str(timeout),
@@ -209,6 +213,8 @@ class Harness:
                 watcher = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
                 if screenshots:
                     take_screenshots(work / "report.txt", Path(screenshots), watcher)
+                if during:
+                    during(work)
                 if watcher.wait(timeout=timeout + 60) != 0:
                     raise RuntimeError(f"the watcher failed: {watcher.returncode}")
         finally:
@@ -459,6 +465,70 @@ def case_meta_install_guards_close(h):
     c.equal(run.log.count("Alt+F4 used during install ... ignoring"), 2, "both closes are refused")
     c.that("Alt+F4 used ... application exiting" not in run.log, "the window is not closed")
     c.equal(run.exit_code(), 0, "exit code (FSCommand quit ends it in either state)")
+    return c.done(run)
+
+
+def case_movie_disk_full(h):
+    """The movie's folder is a full disk (a 64 KB tmpfs, tests run as root): the download fails, the box keeps
+    its text and adds the cause, no truncated movie and no partial file is left, and an old movie is gone."""
+    static = prefix_path(WIN_MOVIE).parent
+    static.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(static)], check=True)
+    try:
+        (static / "installerui.swf").write_text("an old movie\n")
+        movie = "transcript %VELVIN_TRANSCRIPT%\n" + "# padding\n" * 40000 + "fscommand quit\n"
+        run = h.run("movie_disk_full", movie)
+        left = sorted(p.name for p in static.iterdir())
+    finally:
+        subprocess.run(["umount", str(static)], check=True)
+    c = Checks()
+    boxes = [rest for _, rest in run.events("error-box")]
+    c.equal(len(boxes), 1, "one error box")
+    if boxes:
+        c.that(boxes[0].startswith('owner=status "Unable to write to the file at ') and "installerui.swf" in boxes[0],
+               f"the box keeps the download's message: {boxes[0]}")
+        c.that(re.search(r"disk|space", boxes[0], re.I) is not None, f"the box adds the cause: {boxes[0]}")
+    c.equal(left, [], "nothing left in the movie's folder (no truncated movie, no partial file, no old movie)")
+    c.equal(run.events("flash-window"), [], "no Flash window")
+    c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
+    return c.done(run)
+
+
+def case_second_copy(h):
+    """A second copy started while the first one shows its movie brings the first to the front and ends at
+    once with its own exit code, touching nothing; the first goes on undisturbed."""
+    movie = "\n".join(["transcript %VELVIN_TRANSCRIPT%", "call " + invoke("vantor.GetAppName"), "pause 6000",
+                       "note after the second copy", "fscommand quit"])
+    second = {}
+
+    def start_second_copy(work):
+        report = work / "report.txt"
+        deadline = time.time() + 90
+        while time.time() < deadline and "flash-window" not in (report.read_text(errors="replace")
+                                                                if report.exists() else ""):
+            time.sleep(0.1)
+        env = dict(os.environ, WINEDEBUG="-all,+debugstr")
+        started = time.time()
+        done = subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), h.config["installer"]], env=env,
+                              capture_output=True, timeout=60)
+        second["seconds"] = time.time() - started
+        second["exit"] = done.returncode
+        second["log"] = [codecs.decode(m.group(1), "unicode_escape").rstrip("\n")
+                         for m in re.finditer(r'OutputDebugStringA "(.*)"', done.stderr.decode(errors="replace"))]
+
+    run = h.run("second_copy", movie, during=start_second_copy)
+    c = Checks()
+    expect_started_normally(c, run)
+    c.equal(second.get("exit"), EXIT_ALREADY_RUNNING, "the second copy's exit code")
+    log = second.get("log", [])
+    c.that("INFO: Another copy of the installer is running" in log, f"the second copy says why it ends: {log}")
+    c.that("INFO: Brought the running installer to the front" in log, "the first copy's window was brought forward")
+    c.that(not any("FINBOX" in l or "Start of Main" in l for l in log),
+           "the second copy wrote no library and started no bootstrap")
+    c.that(second.get("seconds", 99) < 20, f"the second copy ended at once ({second.get('seconds')} s)")
+    check_transcript(c, run.transcript, ["call " + invoke("vantor.GetAppName"), "reply <string>VORizazuvuz</string>",
+                                         "note after the second copy", "fscommand quit", "end"])
+    c.equal(run.exit_code(), 0, "the first copy's exit code")
     return c.done(run)
 
 

@@ -1,0 +1,49 @@
+#pragma once
+// What runs before the main function and after it. Each step is a member, so a step that fails
+// undoes the ones before it, and shut-down runs in the reverse order of start-up: the Flash control
+// library goes first, then Windows Sockets, then COM.
+#include <string_view>
+
+#include "installer/finboxdynamic.h"
+
+namespace installer {
+
+// COM for the calling thread (single-threaded apartment), undone only when this scope started it.
+class ComScope {
+public:
+    ComScope();
+    ~ComScope();
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialized_;
+};
+
+// Windows Sockets 1.1 (the host-name lookups of the search functions); raises zu::Exception on failure.
+class SocketsScope {
+public:
+    SocketsScope();
+    ~SocketsScope();
+    SocketsScope(const SocketsScope&) = delete;
+    SocketsScope& operator=(const SocketsScope&) = delete;
+};
+
+// The registry root keys and the shared configuration parser: created once, kept for the process.
+struct SharedObjects {
+    SharedObjects();
+};
+
+class ModuleScope {
+public:
+    // `libraryImage`: the Flash control library to write out and load.
+    explicit ModuleScope(std::string_view libraryImage);
+
+private:
+    ComScope com_;
+    SharedObjects shared_;
+    SocketsScope sockets_;
+    finboxdynamic::LibraryScope library_;
+};
+
+}  // namespace installer
