@@ -174,8 +174,8 @@ std::string formatNumber(long double value) {
         out.push_back(digit());
         out.push_back('e');
         out.push_back(q < 0 ? '-' : '+');
-        std::string e = std::to_string(std::abs(q));
-        if (e.size() < 2) e.insert(0, "0");
+        const std::string e = std::to_string(std::abs(q));
+        if (e.size() < 2) out.push_back('0');  // at least two exponent digits
         out += e;
     }
     return out;
