@@ -8,6 +8,7 @@
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/config/configparser.h"
+#include "zu/config/plainname.h"
 
 namespace zu::config {
 
@@ -107,7 +108,11 @@ Vars appRegistry(const std::string& app) {
 
 std::string baseDir() { return joinPath(specialFolder(CSIDL_COMMON_APPDATA), "zev"); }
 
-std::string appDir(const std::string& app) { return joinPath(baseDir(), app); }
+std::string appDir(const std::string& app) {
+    // The name comes from the movie; joined unchecked, "../x" would reach files outside the base folder.
+    requirePlainName(app);
+    return joinPath(baseDir(), app);
+}
 
 std::string systemDir() { return specialFolder(CSIDL_SYSTEM); }
 

@@ -15,7 +15,8 @@ namespace zu::config {
 // <baseDir>/config/desktopdata.cfg and desktopconfig.cfg.
 std::shared_ptr<Config> desktopData();
 std::shared_ptr<Config> desktopConfig();
-// <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is a folder name, unchanged.
+// <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is one folder name, unchanged.
+// A name that is not plain (see plainname.h) raises IllegalArgumentException and reads nothing.
 std::shared_ptr<Config> appData(const std::string& app);
 std::shared_ptr<Config> appConfig(const std::string& app);
 std::shared_ptr<Config> appUserConfig(const std::string& app);
@@ -25,6 +26,7 @@ Vars appRegistry(const std::string& app);
 
 // The common application-data folder joined with "zev", normalised ("" + "zev" when Windows fails).
 std::string baseDir();
+// IllegalArgumentException for an application name that is not plain.
 std::string appDir(const std::string& app);
 // The Windows system folder, normalised; empty when Windows fails.
 std::string systemDir();

@@ -125,6 +125,17 @@ TEST_F(AppFiles, NonAsciiApplicationFolder) {
     EXPECT_EQ(test::dump(*back), "search{default=caf\xC3\xA9;MSN{searchcohort{origin=7;}}}");
 }
 
+TEST_F(AppFiles, ApplicationNamesMustBePlain) {
+    put("config/appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");  // what "." would reach
+    for (const std::string name : {"..", ".", "", "..\\outside", "a/b", "C:", "viewer:x"}) {
+        EXPECT_THROW(appDir(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appData(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appConfig(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appUserConfig(name), zu::IllegalArgumentException) << name;
+    }
+    EXPECT_EQ(appDir("Viewer 2.0-beta"), baseDir() + "/Viewer 2.0-beta");
+}
+
 TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
     put("race/config/appconfig.cfg", "version = 3\n");
     put("config/desktopdata.cfg", "coredir = C:/r\n");
