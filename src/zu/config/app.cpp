@@ -7,6 +7,7 @@
 
 #include "win32/registrykey.h"
 #include "win32/wide.h"
+#include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 #include "zu/config/plainname.h"
 
@@ -28,8 +29,25 @@ class FileCache {
 public:
     std::shared_ptr<Config> get(const std::string& fileName) {
         std::lock_guard lock(mutex_);
-        if (!root_) root_ = readFile(joinPath(baseDir(), {"config", fileName}));
+        if (!root_) root_ = readFile(pathOf(fileName));
         return root_;
+    }
+    // The cache is replaced while the file's lock is still held, so writers of this process leave it in
+    // the order they changed the file.
+    void update(const std::string& fileName, const std::vector<std::string>& parts) {
+        setByPath(*get(fileName), parts);
+        const std::string path = pathOf(fileName);
+        ConfigFileLock fileLock(path);
+        std::shared_ptr<Config> fresh = ConfigParser::shared().parse(readSharedFile(path));
+        fresh->setPath(path);
+        setByPath(*fresh, parts);
+        try {
+            fresh->save();
+        } catch (...) {
+            throw zu::ZUFileException(std::current_exception(), "Unable to save " + path);
+        }
+        std::lock_guard lock(mutex_);
+        root_ = fresh;
     }
     void reset() {
         std::lock_guard lock(mutex_);
@@ -37,6 +55,8 @@ public:
     }
 
 private:
+    static std::string pathOf(const std::string& fileName) { return joinPath(baseDir(), {"config", fileName}); }
+
     std::mutex mutex_;
     std::shared_ptr<Config> root_;
 };
@@ -83,6 +103,10 @@ std::shared_ptr<Config> appData(const std::string& app) { return caches().appDat
 std::shared_ptr<Config> appConfig(const std::string& app) { return caches().appConfig.get(app, "appconfig.cfg"); }
 std::shared_ptr<Config> appUserConfig(const std::string& app) {
     return caches().appUserConfig.get(app, "appuserconfig.cfg");
+}
+
+void setDesktopConfigValue(const std::vector<std::string>& parts) {
+    caches().desktopConfig.update("desktopconfig.cfg", parts);
 }
 
 void resetConfigCachesForTesting() {
