@@ -38,7 +38,13 @@ public:
         setByPath(*get(fileName), parts);
         const std::string path = pathOf(fileName);
         ConfigFileLock fileLock(path);
-        std::shared_ptr<Config> fresh = ConfigParser::shared().parse(readSharedFile(path));
+        const std::string text = readSharedFile(path);
+        std::shared_ptr<Config> fresh;
+        try {
+            fresh = ConfigParser::shared().parse(text);
+        } catch (...) {
+            throw zu::ZUFileException(std::current_exception(), "Unable to read " + path);
+        }
         fresh->setPath(path);
         setByPath(*fresh, parts);
         try {

@@ -193,6 +193,22 @@ TEST_F(AppFiles, ValueThatCannotBeSavedStaysInTheCachedTreeAndTheCauseIsKept) {
     EXPECT_EQ(test::readFile(desktopConfigFile()), text);
 }
 
+TEST_F(AppFiles, FileBrokenByAnotherWriterIsLeftAsItIs) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n");
+    auto tree = desktopConfig();
+    put("config/desktopconfig.cfg", "[broken]]\n");
+    try {
+        setDesktopConfigValue({"search", "MSN", "searchcohort", "ie", "1"});
+        FAIL() << "no error";
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read " + desktopConfigFile());
+        EXPECT_EQ(e.causeMessage(), "Level mismatch!");
+    }
+    EXPECT_EQ(test::readFile(desktopConfigFile()), "[broken]]\n");
+    EXPECT_EQ(desktopConfig(), tree);
+    EXPECT_EQ(tree->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+}
+
 TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
     put("config/desktopconfig.cfg", "desktopid = 42\n");
     const std::string path = desktopConfigFile();
