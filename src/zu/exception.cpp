@@ -17,4 +17,13 @@ std::string messageOf(const std::exception_ptr& error) {
     }
 }
 
+std::string messageWithCause(const std::exception& error) {
+    std::string text = error.what();
+    if (auto* zu = dynamic_cast<const ZUException*>(&error)) {
+        std::string cause = zu->causeMessage();
+        if (!cause.empty()) text += ": " + cause;
+    }
+    return text;
+}
+
 }  // namespace zu

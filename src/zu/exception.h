@@ -55,4 +55,7 @@ ZU_DERIVED_EXCEPTION(InvalidCastException, COMException)
 // The message of any caught exception: what() for std::exception, a fixed text otherwise.
 std::string messageOf(const std::exception_ptr& error);
 
+// For a log line: the message, then ": " and the cause's message when it is a ZUException with a cause.
+std::string messageWithCause(const std::exception& error);
+
 }  // namespace zu

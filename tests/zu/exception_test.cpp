@@ -23,6 +23,14 @@ TEST(Exception, ZUFileExceptionReportsItsOwnMessageAndKeepsTheCause) {
     }
 }
 
+TEST(Exception, MessageWithCauseAddsTheCauseOfZUKindsOnly) {
+    const zu::ZUFileException withCause(std::make_exception_ptr(zu::Win32Exception("Sharing violation")),
+                                        "Unable to read C:/x.cfg");
+    EXPECT_EQ(zu::messageWithCause(withCause), "Unable to read C:/x.cfg: Sharing violation");
+    EXPECT_EQ(zu::messageWithCause(zu::ZUFileException(nullptr, "Unable to save C:/x.cfg")), "Unable to save C:/x.cfg");
+    EXPECT_EQ(zu::messageWithCause(zu::IOException("Failed to write C:/x.cfg")), "Failed to write C:/x.cfg");
+}
+
 template <typename T>
 bool caughtAsZU() {
     try {

@@ -7,7 +7,9 @@
 
 #include "win32/registrykey.h"
 #include "win32/wide.h"
+#include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
+#include "zu/config/plainname.h"
 
 namespace zu::config {
 
@@ -27,8 +29,31 @@ class FileCache {
 public:
     std::shared_ptr<Config> get(const std::string& fileName) {
         std::lock_guard lock(mutex_);
-        if (!root_) root_ = readFile(joinPath(baseDir(), {"config", fileName}));
+        if (!root_) root_ = readFile(pathOf(fileName));
         return root_;
+    }
+    // The cache is replaced while the file's lock is still held, so writers of this process leave it in
+    // the order they changed the file.
+    void update(const std::string& fileName, const std::vector<std::string>& parts) {
+        setByPath(*get(fileName), parts);
+        const std::string path = pathOf(fileName);
+        ConfigFileLock fileLock(path);
+        const std::string text = readSharedFile(path);
+        std::shared_ptr<Config> fresh;
+        try {
+            fresh = ConfigParser::shared().parse(text);
+        } catch (...) {
+            throw zu::ZUFileException(std::current_exception(), "Unable to read " + path);
+        }
+        fresh->setPath(path);
+        setByPath(*fresh, parts);
+        try {
+            fresh->save();
+        } catch (...) {
+            throw zu::ZUFileException(std::current_exception(), "Unable to save " + path);
+        }
+        std::lock_guard lock(mutex_);
+        root_ = fresh;
     }
     void reset() {
         std::lock_guard lock(mutex_);
@@ -36,6 +61,8 @@ public:
     }
 
 private:
+    static std::string pathOf(const std::string& fileName) { return joinPath(baseDir(), {"config", fileName}); }
+
     std::mutex mutex_;
     std::shared_ptr<Config> root_;
 };
@@ -84,6 +111,10 @@ std::shared_ptr<Config> appUserConfig(const std::string& app) {
     return caches().appUserConfig.get(app, "appuserconfig.cfg");
 }
 
+void setDesktopConfigValue(const std::vector<std::string>& parts) {
+    caches().desktopConfig.update("desktopconfig.cfg", parts);
+}
+
 void resetConfigCachesForTesting() {
     Caches& c = caches();
     c.desktopData.reset();
@@ -107,7 +138,11 @@ Vars appRegistry(const std::string& app) {
 
 std::string baseDir() { return joinPath(specialFolder(CSIDL_COMMON_APPDATA), "zev"); }
 
-std::string appDir(const std::string& app) { return joinPath(baseDir(), app); }
+std::string appDir(const std::string& app) {
+    // The name comes from the movie; joined unchecked, "../x" would reach files outside the base folder.
+    requirePlainName(app);
+    return joinPath(baseDir(), app);
+}
 
 std::string systemDir() { return specialFolder(CSIDL_SYSTEM); }
 

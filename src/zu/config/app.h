@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zu/config/config.h"
 #include "zu/config/substitute.h"
@@ -15,16 +16,26 @@ namespace zu::config {
 // <baseDir>/config/desktopdata.cfg and desktopconfig.cfg.
 std::shared_ptr<Config> desktopData();
 std::shared_ptr<Config> desktopConfig();
-// <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is a folder name, unchanged.
+// <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is one folder name, unchanged.
+// A name that is not plain (see plainname.h) raises IllegalArgumentException and reads nothing.
 std::shared_ptr<Config> appData(const std::string& app);
 std::shared_ptr<Config> appConfig(const std::string& app);
 std::shared_ptr<Config> appUserConfig(const std::string& app);
+
+// Sets a value in the desktop configuration: parts are section names, a key and the value (setByPath).
+// The cached tree takes the change first. Then, under the file's lock shared by every process of ours,
+// desktopconfig.cfg is read afresh, changed the same way and replaced whole, so what other processes saved
+// meanwhile is kept; the cache then holds that merged tree. When the file cannot be changed the change
+// stays in the cached tree only and ZUFileException "Unable to lock / read / save <path>" is raised with
+// the cause.
+void setDesktopConfigValue(const std::vector<std::string>& parts);
 
 // desktopConfig appregistry/<app> text entries, plus "coredir" from its top. Built anew on every call.
 Vars appRegistry(const std::string& app);
 
 // The common application-data folder joined with "zev", normalised ("" + "zev" when Windows fails).
 std::string baseDir();
+// IllegalArgumentException for an application name that is not plain.
 std::string appDir(const std::string& app);
 // The Windows system folder, normalised; empty when Windows fails.
 std::string systemDir();

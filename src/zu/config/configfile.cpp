@@ -1,6 +1,7 @@
 #include "zu/config/configfile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -30,21 +31,33 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     return temp;
 }
 
+// "Failed to write <path>", with the reason when the system gave one (a full disk, a file held by another
+// program), so whoever logs the failure can say why.
+zu::IOException writeError(const std::string& path, std::error_code reason) {
+    std::string message = "Failed to write " + path;
+    if (reason) message += ": " + reason.message();
+    return zu::IOException(message);
+}
+
+std::error_code lastErrno() { return std::error_code(errno, std::generic_category()); }
+
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
     const std::filesystem::path target = fromUtf8(path);
     const std::filesystem::path temp = temporaryBeside(target);
     {
+        errno = 0;
         std::ofstream output(temp, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!output.is_open()) throw zu::IOException("Failed to write " + path);
+        if (!output.is_open()) throw writeError(path, lastErrno());
         output.write(text.data(), static_cast<std::streamsize>(text.size()));
         output.flush();
         output.close();
         if (output.fail()) {
+            std::error_code reason = lastErrno();
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
-            throw zu::IOException("Failed to write " + path);
+            throw writeError(path, reason);
         }
     }
     std::error_code error;
@@ -52,7 +65,7 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        throw zu::IOException("Failed to write " + path);
+        throw writeError(path, error);
     }
 }
 

@@ -12,7 +12,8 @@ namespace zu::config {
 std::string serialize(const Config& root);
 
 // Replaces the file at `path` (UTF-8) with `text` through a temporary file beside it, so a failure never
-// leaves a half-written file. IOException when it cannot be written.
+// leaves a half-written file. IOException "Failed to write <path>: <reason>" when it
+// cannot be written.
 void writeFileAtomically(const std::string& path, const std::string& text);
 
 }  // namespace zu::config

@@ -1,5 +1,6 @@
 #include "zu/install/baseinstaller.h"
 
+#include "zu/config/plainname.h"
 #include "zu/install/childprocess.h"
 #include "zu/install/commandline.h"
 #include "zu/install/stdoutinstallthread.h"
@@ -43,6 +44,8 @@ BaseInstaller::BaseInstaller(Callback onComplete, Callback onProgress, Callback 
       steps_(std::move(steps)) {}
 
 std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, const Options& options) {
+    // Component names become folders of the installed application; the installer takes them as they are.
+    zu::config::requirePlainName(name);
     std::vector<std::string> words{name};
     std::vector<std::string> tail;
     for (const auto& [key, value] : options) {
@@ -50,6 +53,7 @@ std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, 
             for (const external::Variant& item : value.asList()) words.push_back(item.asText());
         } else if (key == "components") {
             for (const auto& [component, componentOptions] : value.asMap()) {
+                zu::config::requirePlainName(component);
                 tail.push_back(component);
                 for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
                     tail.push_back("-" + optionName);
@@ -108,11 +112,13 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
 
 void BaseInstaller::uninstall(const std::string& name, const Options* options) {
     logger::info("About to parse options");
+    zu::config::requirePlainName(name);
     std::vector<std::string> words{"uninstall", name};
     if (options) {
         for (const auto& [key, value] : *options) {
             if (key == "components") {
                 for (const auto& [component, componentOptions] : value.asMap()) {
+                    zu::config::requirePlainName(component);
                     words.push_back(component);
                     logger::info("Got Component: " + component);
                     for (const auto& [optionName, optionValue] : componentOptions.asMap()) {

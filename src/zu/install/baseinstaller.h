@@ -40,12 +40,14 @@ public:
 
     virtual void installComponent(const std::string& name, const Options& options);
     virtual void installComponents(const Options& components);
-    // `options` may be null: then only the component name follows "uninstall".
+    // `options` may be null: then only the component name follows "uninstall". The name and the
+    // "components" names must be plain, as for buildArguments; nothing is started otherwise.
     virtual void uninstall(const std::string& name, const Options* options);
 
     // The arguments of one component, each a separate word of the command line: the name, the
     // "required" texts and "-key value" pairs, then each "components" entry with its options.
-    // Every value must be text (TypeMismatchException otherwise).
+    // Every value must be text (TypeMismatchException otherwise); the name and each "components" name
+    // must be plain (zu/config/plainname.h; IllegalArgumentException otherwise).
     static std::vector<std::string> buildArguments(const std::string& name, const Options& options);
 
 protected:

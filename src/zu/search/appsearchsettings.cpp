@@ -14,5 +14,8 @@ std::shared_ptr<zu::config::Config> AppSearchSettings::appConfig(const std::stri
 std::shared_ptr<zu::config::Config> AppSearchSettings::appUserConfig(const std::string& app) {
     return zu::config::appUserConfig(app);
 }
+void AppSearchSettings::setDesktopConfigValue(const std::vector<std::string>& parts) {
+    zu::config::setDesktopConfigValue(parts);
+}
 
 }  // namespace zu::search

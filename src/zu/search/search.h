@@ -18,8 +18,8 @@ public:
     Search(SearchSettings& settings, HostCheck isInternetHost)
         : settings_(settings), isInternetHost_(std::move(isInternetHost)) {}
 
-    // All six are texts; app and provider may be empty. Raises when no template can be found, when the
-    // default application cannot be chosen, or when recording a search cohort fails.
+    // All six are texts; app and provider may be empty. Raises when no template can be found or when the
+    // default application cannot be chosen; a search cohort that cannot be recorded is only logged.
     std::string genSearchUrl(const std::string& text, const std::string& from, const std::string& f,
                              const std::string& sbs, const std::string& app, const std::string& provider);
 

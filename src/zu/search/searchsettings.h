@@ -3,6 +3,7 @@
 // application (the cached trees in the program). Each raises when its file cannot be read.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zu/config/config.h"
 #include "zu/config/substitute.h"
@@ -19,6 +20,10 @@ public:
     virtual std::shared_ptr<zu::config::Config> appData(const std::string& app) = 0;
     virtual std::shared_ptr<zu::config::Config> appConfig(const std::string& app) = 0;
     virtual std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) = 0;
+    // Sets a value in the desktop configuration (setByPath parts: sections, key, value), in the tree that
+    // desktopConfig answers and in its file. Raises when either cannot take it; a change that reached the
+    // tree stays there.
+    virtual void setDesktopConfigValue(const std::vector<std::string>& parts) = 0;
 };
 
 }  // namespace zu::search

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "external/externalinterfaceserializer.h"
 #include "recordingwindow.h"
+#include "vantor/zucore/install/installnamespace.h"
 #include "support/testfiles.h"
 #include "support/logcapture.h"
 #include "win32/wide.h"
@@ -167,6 +169,47 @@ TEST_F(InstallThreadTest, AProgramThatCannotStartIsReported) {
     start<InstallThread>({"viewer", Variant::Map{}}, s);
     zu::Thread::waitForAll();
     EXPECT_EQ(window->texts("OnError"), (Lines{"Unable to start the program C:\\no\\such\\Installer.exe"}));
+}
+
+// Names that would lead the installer out of the application's folders: the worker reports the refusal
+// and starts no program. The movie reaches the workers through the namespace functions, as here.
+TEST_F(InstallThreadTest, NamesThatAreNotPlainAreReportedAndNothingStarts) {
+    using vantor::zucore::install::DoInstall;
+    using vantor::zucore::install::DoMetaInstall;
+    using vantor::zucore::install::DoUninstall;
+    using Function = external::Variant (*)(const vantor::zucore::install::Arguments&,
+                                           vantor::zucore::install::Application&);
+    const Variant::Map none;
+    struct Case {
+        Function function;
+        std::vector<Variant> arguments;
+        std::string error;
+    } cases[] = {
+        {&DoInstall, {"..\\..\\outside", none}, "Not a plain name: ..\\..\\outside"},
+        {&DoInstall, {"viewer", Variant::Map{{"components", Variant::Map{{"../skins", none}}}}},
+         "Not a plain name: ../skins"},
+        {&DoMetaInstall, {Variant::Map{{"viewer", none}, {"C:toolbar", none}}}, "Not a plain name: C:toolbar"},
+        {&DoMetaInstall, {Variant::Map{{"viewer", Variant::Map{{"components", Variant::Map{{"..", none}}}}}}},
+         "Not a plain name: .."},
+        {&DoUninstall, {"", Variant()}, "Not a plain name: "},
+        {&DoUninstall, {"viewer", Variant::Map{{"components", Variant::Map{{"a\\b", none}}}}},
+         "Not a plain name: a\\b"},
+    };
+    for (const Case& c : cases) {
+        window->clear();
+        EXPECT_EQ(external::serializeValue(c.function(c.arguments, *application)), "") << c.error;
+        zu::Thread::waitForAll();
+        EXPECT_EQ(window->texts("OnError"), Lines{c.error});
+        EXPECT_TRUE(window->texts("OnComplete").empty()) << c.error;
+        EXPECT_TRUE(window->texts("OnProgress").empty()) << c.error;
+        EXPECT_TRUE(fileLines(record).empty()) << c.error;
+    }
+    // Ordinary names with dots, dashes and spaces still install.
+    window->clear();
+    start<InstallThread>({"Viewer 2.0-beta", Variant::Map{{"components", Variant::Map{{"skin.v2", none}}}}});
+    zu::Thread::waitForAll();
+    EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "Viewer 2.0-beta", "skin.v2"}));
+    EXPECT_EQ(window->texts("OnComplete"), (Lines{"Installed"}));
 }
 
 }  // namespace

@@ -117,6 +117,43 @@ TEST_F(ZUCoreNamespaceTest, VersionsAndTheApplicationList) {
     EXPECT_NE(list.find("<string>toolbar</string>"), std::string::npos);
 }
 
+// An application name is one folder below the base folder: a name that would climb out of it reads
+// nothing there and the call answers the empty value, as any failed call does.
+TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
+    SampleFiles files("C:/core");
+    // Files where "..\\..\\velvin-outside" would lead from the base folder.
+    const std::string outside = zu::config::normalizePath(zu::config::baseDir() + "/../../velvin-outside");
+    writeFile(zu::config::fromUtf8(outside) / "config" / "appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");
+    writeFile(zu::config::fromUtf8(outside) / "config" / "appconfig.cfg", "version = 6.6.6\n");
+    struct Case {
+        Lines function;
+        std::vector<Variant> arguments;
+    } cases[] = {
+        {{"config", "GetAppData"}, {"..\\..\\velvin-outside"}},
+        {{"config", "GetAppData"}, {"../../velvin-outside", "autoupdate"}},
+        {{"config", "GetAppConfig"}, {"..\\..\\velvin-outside", "version"}},
+        {{"config", "GetAppConfig"}, {outside}},
+        {{"config", "GetAppData"}, {".."}},
+        {{"config", "GetAppData"}, {""}},
+        {{"install", "GetVersion"}, {"..\\..\\velvin-outside"}},
+        {{"install", "GetVersion"}, {outside}},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        EXPECT_EQ(call(c.function, c.arguments), "<null/>") << c.arguments[0].asText();
+        EXPECT_TRUE(log.contains("INFO: Caught an Exception resolving a vantor call and now returning null\n"));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(zu::config::fromUtf8(outside), ignored);
+
+    // Ordinary names with dots, dashes and spaces are read as before.
+    auto app = zu::config::fromUtf8(zu::config::appDir("Viewer 2.0-beta")) / "config";
+    writeFile(app / "appdata.cfg", "[autoupdate]\nlatestversion = 2.0.1\n");
+    writeFile(app / "appconfig.cfg", "version = 2.0.0\n");
+    EXPECT_EQ(call({"install", "GetVersion"}, {"Viewer 2.0-beta"}), "<string>2.0.1</string>");
+    EXPECT_EQ(call({"config", "GetAppConfig"}, {"Viewer 2.0-beta", "version"}), "<string>2.0.0</string>");
+}
+
 TEST_F(ZUCoreNamespaceTest, InstallConfigUrlIsOnTheContentServer) {
     std::string url = vantor::zucore::install::installConfigUrl();
     EXPECT_EQ(url.rfind("http://", 0), 0u);

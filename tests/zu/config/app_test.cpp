@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "configdump.h"
 #include "tempfolder.h"
+#include "win32/errortext.h"
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
+#include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 
 using namespace zu::config;
@@ -123,6 +129,164 @@ TEST_F(AppFiles, NonAsciiApplicationFolder) {
     data->save();
     auto back = ConfigParser::shared().parseFile(*data->getPath());
     EXPECT_EQ(test::dump(*back), "search{default=caf\xC3\xA9;MSN{searchcohort{origin=7;}}}");
+}
+
+TEST_F(AppFiles, ApplicationNamesMustBePlain) {
+    put("config/appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");  // what "." would reach
+    for (const std::string name : {"..", ".", "", "..\\outside", "a/b", "C:", "viewer:x"}) {
+        EXPECT_THROW(appDir(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appData(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appConfig(name), zu::IllegalArgumentException) << name;
+        EXPECT_THROW(appUserConfig(name), zu::IllegalArgumentException) << name;
+    }
+    EXPECT_EQ(appDir("Viewer 2.0-beta"), baseDir() + "/Viewer 2.0-beta");
+}
+
+// The writer program as a Windows path (Wine maps / to Z:).
+std::string configWriterProgram() {
+    std::string path = "Z:" CONFIGWRITER_EXE;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string desktopConfigFile() { return joinPath(baseDir(), {"config", "desktopconfig.cfg"}); }
+
+TEST_F(AppFiles, SetDesktopConfigValueKeepsWhatOthersSavedAndCachesTheMergedTree) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n[search]\ninitialprovider = MSN\n");
+    auto before = desktopConfig();
+    // Another process saves a value after this one read the file.
+    put("config/desktopconfig.cfg", "desktopid = 42\n[search]\ninitialprovider = MSN\n[other]\nkey = theirs\n");
+    setDesktopConfigValue({"search", "MSN", "searchcohort", "ie", "1"});
+    const std::string merged =
+        "desktopid = 42\n[search]\ninitialprovider = MSN\n[[MSN]]\n[[[searchcohort]]]\nie = 1\n"
+        "[other]\nkey = theirs\n";
+    EXPECT_EQ(test::readFile(desktopConfigFile()), merged);
+    auto after = desktopConfig();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(test::dump(*after), "desktopid=42;search{initialprovider=MSN;MSN{searchcohort{ie=1;}}}other{key=theirs;}");
+    EXPECT_EQ(after->getPath(), std::optional<std::string>(desktopConfigFile()));
+    // The tree read earlier took the change too, for whoever still holds it.
+    EXPECT_EQ(before->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+}
+
+TEST_F(AppFiles, ValueThatCannotBeSavedStaysInTheCachedTreeAndTheCauseIsKept) {
+    const std::string text = "desktopid = 42\n";
+    put("config/desktopconfig.cfg", text);
+    auto tree = desktopConfig();
+    {
+        // Another program holds the file open without sharing.
+        win32::UniqueHandle holder(CreateFileW(win32::widen(desktopConfigFile()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        try {
+            setDesktopConfigValue({"search", "MSN", "searchcohort", "ie", "2"});
+            FAIL() << "no error";
+        } catch (const zu::ZUFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to read " + desktopConfigFile());
+            EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
+            EXPECT_FALSE(e.causeMessage().empty());
+        }
+    }
+    EXPECT_EQ(desktopConfig(), tree);
+    EXPECT_EQ(tree->section("search")->section("MSN")->section("searchcohort")->text("ie"), "2");
+    EXPECT_EQ(test::readFile(desktopConfigFile()), text);
+}
+
+TEST_F(AppFiles, FileBrokenByAnotherWriterIsLeftAsItIs) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n");
+    auto tree = desktopConfig();
+    put("config/desktopconfig.cfg", "[broken]]\n");
+    try {
+        setDesktopConfigValue({"search", "MSN", "searchcohort", "ie", "1"});
+        FAIL() << "no error";
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read " + desktopConfigFile());
+        EXPECT_EQ(e.causeMessage(), "Level mismatch!");
+    }
+    EXPECT_EQ(test::readFile(desktopConfigFile()), "[broken]]\n");
+    EXPECT_EQ(desktopConfig(), tree);
+    EXPECT_EQ(tree->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+}
+
+TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n");
+    const std::string path = desktopConfigFile();
+    {
+        ConfigFileLock held(path);
+        try {
+            ConfigFileLock second(path, std::chrono::milliseconds(100));
+            FAIL() << "taken twice";
+        } catch (const zu::ZUFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to lock " + path);
+            EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
+        }
+    }
+    // A holder on another thread: the second taker waits until it lets go.
+    std::atomic<bool> released{false};
+    std::barrier taken(2);
+    std::thread holder([&] {
+        ConfigFileLock lock(path);
+        taken.arrive_and_wait();
+        Sleep(300);
+        released = true;
+    });
+    taken.arrive_and_wait();
+    {
+        ConfigFileLock lock(path, std::chrono::seconds(30));
+        EXPECT_TRUE(released);
+    }
+    holder.join();
+}
+
+// Other copies of the program: separate processes with caches of their own, each setting its own keys
+// from a tree read before any of them wrote.
+TEST_F(AppFiles, WritersInSeveralProcessesKeepEachOthersValues) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n");
+    auto mine = desktopConfig();
+    const std::string stamp = std::to_string(GetCurrentProcessId());
+    const std::string readyName = "Local\\velvin-configwriter-ready-" + stamp;
+    const std::string goName = "Local\\velvin-configwriter-go-" + stamp;
+    win32::UniqueHandle ready(CreateSemaphoreW(nullptr, 0, 16, win32::widen(readyName).c_str()));
+    win32::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, win32::widen(goName).c_str()));
+    ASSERT_TRUE(ready && go);
+
+    constexpr int kCount = 20;
+    const std::string prefixes[] = {"a", "b", "c"};
+    std::vector<win32::UniqueHandle> children;
+    for (const std::string& prefix : prefixes) {
+        std::wstring command = win32::widen("\"" + configWriterProgram() + "\" " + prefix + " " +
+                                            std::to_string(kCount) + " " + readyName + " " + goName);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &process));
+        win32::UniqueHandle thread(process.hThread);
+        children.emplace_back(process.hProcess);
+    }
+    for (size_t i = 0; i < children.size(); ++i) ASSERT_EQ(WaitForSingleObject(ready.get(), 60000), WAIT_OBJECT_0);
+    SetEvent(go.get());
+    for (auto& child : children) {
+        ASSERT_EQ(WaitForSingleObject(child.get(), 120000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(child.get(), &code);
+        EXPECT_EQ(code, 0u);
+    }
+
+    // This process writes last, from its own tree read before all of them.
+    setDesktopConfigValue({"writers", "main", "1"});
+    auto fromFile = ConfigParser::shared().parse(test::readFile(desktopConfigFile()));
+    for (const auto& tree : {fromFile, desktopConfig()}) {
+        EXPECT_EQ(tree->text("desktopid"), "42");
+        auto writers = tree->section("writers");
+        EXPECT_EQ(writers->keys().size(), std::size(prefixes) * kCount + 1);
+        for (const std::string& prefix : prefixes)
+            for (int i = 0; i < kCount; ++i)
+                EXPECT_EQ(writers->text(prefix + std::to_string(i)), std::to_string(i)) << prefix << i;
+        EXPECT_EQ(writers->text("main"), "1");
+    }
+    EXPECT_NE(desktopConfig(), mine);
 }
 
 TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {

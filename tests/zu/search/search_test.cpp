@@ -196,23 +196,35 @@ TEST_F(SearchRequest, RequestsFailWhenNoProviderCanBeFound) {
     }
 }
 
-TEST_F(SearchRequest, CohortThatCannotBeRecordedFailsTheRequestAndLeavesTheFile) {
-    // "search" is a value here, so no cohort section can be made below it.
+TEST_F(SearchRequest, CohortThatCannotBeRecordedIsStillSentAndTheFailureLogged) {
+    // "search" is a value here, so no cohort section can be made below it (nor an initial provider read).
     files_.writeDesktopConfig("search = MSN\n[appregistry]\n[[viewer]]\ninstalled = 1\n");
     std::string before = test::SearchFiles::read(files_.desktopConfigPath());
-    EXPECT_THROW(url("cats", "ie", "viewer", "MSN"), zu::Exception);
+    test::LogCapture log;
+    EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=2");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"INFO: cats\n",
+                                                     "INFO: Could not record the search cohort: Not a section: search\n"}));
     EXPECT_EQ(test::SearchFiles::read(files_.desktopConfigPath()), before);
-    // Other origins need no recording and still work.
+    // Other origins need no recording.
     EXPECT_EQ(url("cats", "toolbar", "viewer", "MSN"), "results?q=cats&from=toolbar&sc=");
 }
 
-TEST_F(SearchRequest, FailedSaveFailsTheRequestButKeepsTheCohortForLaterRequests) {
+TEST_F(SearchRequest, FailedSaveStillAnswersTheAddressAndKeepsTheCohortForLaterRequests) {
     files_.desktopConfig();  // loaded before the folder goes away
     std::filesystem::remove_all(files_.desktopConfigPath().parent_path());
     // A file where the folder was: nothing can be written below it.
     test::SearchFiles::write(files_.desktopConfigPath().parent_path(), "not a folder");
-    EXPECT_THROW(url("cats", "ie", "viewer", "MSN"), zu::Exception);
+    test::LogCapture log;
     EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=1");
+    std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string prefix = "INFO: Could not record the search cohort: Failed to write ";
+    EXPECT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
+    // The system's reason follows the path.
+    EXPECT_NE(lines[1].find("desktopconfig.cfg: ", prefix.size()), std::string::npos) << lines[1];
+    // The cohort stays in the tree: the next request neither decides nor tries to save again.
+    EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=1");
+    EXPECT_EQ(log.lines().size(), 3u);
 }
 
 TEST(SearchParams, PlusSpacesReplacesEverySpaceOfEveryValueOnly) {

@@ -63,6 +63,12 @@ public:
     std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) override {
         return load(appUserConfig_[app], appFilePath(app, "appuserconfig.cfg"));
     }
+    // One process only here: the cached tree is changed and saved whole.
+    void setDesktopConfigValue(const std::vector<std::string>& parts) override {
+        auto desktop = desktopConfig();
+        zu::config::setByPath(*desktop, parts);
+        desktop->save();
+    }
 
 private:
     static std::shared_ptr<zu::config::Config> load(std::shared_ptr<zu::config::Config>& cache,

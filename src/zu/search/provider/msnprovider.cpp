@@ -1,7 +1,11 @@
 #include "zu/search/provider/msnprovider.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
+
+#include "zu/exception.h"
+#include "zu/logger.h"
 
 namespace zu::search {
 
@@ -34,10 +38,14 @@ std::optional<std::string> MSNProvider::cohort(const std::string& origin) {
     if (auto known = recordedCohort(settings_, origin)) return known;
     if (origin != "ie") return std::nullopt;
     std::string decided = initialProvider(settings_) == "MSN" ? "1" : "2";
-    std::shared_ptr<Config> desktop = settings_.desktopConfig();
-    zu::config::setByPath(*desktop, {"search", "MSN", "searchcohort", "ie", decided});
-    // A failed save leaves the cohort in the cached tree, so later requests use it without saving again.
-    desktop->save();
+    try {
+        settings_.setDesktopConfigValue({"search", "MSN", "searchcohort", "ie", decided});
+    } catch (const std::exception& e) {
+        // The user's search does not depend on the record (a full disk, a file held by another program):
+        // the address goes out with the cohort just decided. A cohort that reached the cached tree is used
+        // by later requests without recording it again.
+        zu::logger::info("Could not record the search cohort: " + zu::messageWithCause(e));
+    }
     return decided;
 }
 

@@ -16,7 +16,8 @@ public:
 
     ParamMap addParams(const std::string& text, ParamMap params) override;
 
-    // The recorded cohort of `origin`, deciding and saving it for "ie". Raises when recording fails.
+    // The recorded cohort of `origin`, deciding and recording it for "ie". A cohort that cannot be recorded
+    // is still the answer; the failure is logged with its cause.
     std::optional<std::string> cohort(const std::string& origin);
 
 private:

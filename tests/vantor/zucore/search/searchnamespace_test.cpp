@@ -13,6 +13,8 @@
 #include "external/externalinterfaceserializer.h"
 #include "searchserverregistration.h"
 #include "support/logcapture.h"
+#include "win32/errortext.h"
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "zu/application/appfiles.h"
 #include "zu/application/application.h"
@@ -124,6 +126,31 @@ TEST_F(GenSearchUrlCalls, MsnCohortIsRecordedInTheDesktopConfigurationFile) {
     EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()),
               "desktopid = {D}\n[appregistry]\n[[viewer]]\ninstalled = 20240101\n"
               "[search]\ninitialprovider = MSN\n[[MSN]]\n[[[searchcohort]]]\nie = 1\n");
+}
+
+// Recording the cohort is no reason to lose the user's search: with desktopconfig.cfg held open without
+// sharing by another program the address is answered and the failure logged with its cause.
+TEST_F(GenSearchUrlCalls, CohortThatCannotBeSavedIsStillSentAndTheCauseLogged) {
+    const std::string before = test::AppFiles::read(test::AppFiles::desktopConfigPath());
+    EXPECT_EQ(gen("cats", 0), "<string>other?q=cats&amp;sbs=0&amp;f=f1</string>");  // the tree is cached now
+    const std::wstring path = test::AppFiles::desktopConfigPath().wstring();
+    {
+        // Another handle, as another program would hold it: open without sharing.
+        win32::UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(gen("cats and dogs", 0, "MSN"),
+                  "<string>results?q=cats%20and%20dogs&amp;from=ie&amp;sc=1</string>");
+        ASSERT_EQ(lines_.size(), 3u);
+        EXPECT_EQ(lines_[2], "INFO: Could not record the search cohort: Unable to read " +
+                                 zu::config::baseDir() + "/config/desktopconfig.cfg: " +
+                                 win32::errorText(ERROR_SHARING_VIOLATION) + "\n");
+    }
+    EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()), before);
+    // The cohort stays in the cached tree: later requests send it without deciding or saving again.
+    EXPECT_EQ(gen("dogs", 0, "MSN"), "<string>results?q=dogs&amp;from=ie&amp;sc=1</string>");
+    EXPECT_EQ(lines_, (std::vector<std::string>{"INFO: GenSearchUrl\n", "INFO: dogs\n"}));
+    EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()), before);
 }
 
 TEST_F(GenSearchUrlCalls, BadArgumentsAnswerTheNullElement) {

@@ -1,0 +1,56 @@
+#include "zu/config/configfilelock.h"
+
+#include <windows.h>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+
+namespace zu::config {
+
+namespace {
+
+// The caller's failure with the system's text for the error as its cause.
+zu::ZUFileException fileError(DWORD code, const std::string& message) {
+    return zu::ZUFileException(std::make_exception_ptr(zu::Win32Exception(win32::errorText(code))), message);
+}
+
+}  // namespace
+
+ConfigFileLock::ConfigFileLock(const std::string& path, std::chrono::milliseconds patience) {
+    const std::wstring lockPath = win32::widen(path + ".lock");
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        handle_.reset(CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (handle_) return;
+        // Only another holder is worth waiting for; anything else will not go away by itself.
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline)
+            throw fileError(error, "Unable to lock " + path);
+        Sleep(5);
+    }
+}
+
+std::string readSharedFile(const std::string& path) {
+    win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        throw fileError(error, "Unable to read " + path);
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+            const DWORD error = GetLastError();
+            throw fileError(error, "Unable to read " + path);
+        }
+        if (read == 0) return text;
+        text.append(buffer, read);
+    }
+}
+
+}  // namespace zu::config
