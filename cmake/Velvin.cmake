@@ -15,8 +15,10 @@ if(VELVIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(VELVIN_WERROR "Treat warnings as errors (CI)" OFF)
 function(velvin_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+                         $<$<BOOL:${VELVIN_WERROR}>:-Werror>)
 endfunction()
 
 # velvin_library(<name> [PURE] SOURCES <files...> [DEPS <libraries...>])

@@ -2,7 +2,7 @@
 # Builds the 32-bit release executable and checks that it is one self-contained PE32 GUI program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset release >/dev/null
+cmake --preset release -DVELVIN_WERROR="${VELVIN_WERROR:-OFF}" >/dev/null
 cmake --build --preset release -j "$(nproc)"
 exe=build/release/src/installer/VelvinDesktopInstaller.exe
 file "$exe" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "not a PE32 GUI executable: $exe"; exit 1; }
