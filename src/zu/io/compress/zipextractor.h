@@ -26,8 +26,8 @@ public:
     // cannot be unpacked raises zu::ZUFileException "Cannot unpack <member> from <archive>: <reason>" (a full
     // disk's reason contains "Disk full"), its cause the underlying error; a destination that is a link or
     // cannot be made raises zu::ZUFileException "Cannot unpack <archive> into <destination>: <reason>".
-    // `rethrow` no longer chooses anything: a failing member always ends the extraction with its error,
-    // since skipping it would leave an incomplete program behind that looks installed.
+    // `rethrow` is kept for the interface's callers and chooses nothing: a failing member always ends the
+    // extraction with its error, since skipping it would leave an incomplete program that looks installed.
     virtual void extract(const std::string& destination, bool rethrow);
 
     const std::string& path() const noexcept { return path_; }
