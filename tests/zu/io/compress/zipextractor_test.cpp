@@ -9,10 +9,12 @@
 
 #include "links.h"
 #include "testpaths.h"
+#include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zipbuilder.h"
 #include "zu/exception.h"
+#include "zu/io/compress/fileerror.h"
 #include "zu/io/compress/linkfreefolder.h"
 #include "zu/io/compress/membername.h"
 #include "zu/io/compress/zipreader.h"
@@ -390,6 +392,13 @@ TEST_F(ZipExtractorTest, HardLinkedFileIsReplacedAndItsOtherNameKeepsItsContent)
     EXPECT_EQ(text(destination_ / "shared.txt"), "unpacked");
     EXPECT_EQ(text(original), "original");
     EXPECT_EQ(test::linkCount(original), 1u);
+}
+
+TEST(FileErrorText, BothFullDiskCodesReadDiskFullAndOthersTheSystemsText) {
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_DISK_FULL), "Disk full");
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_HANDLE_DISK_FULL), "Disk full");
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_ACCESS_DENIED), win32::errorText(ERROR_ACCESS_DENIED));
+    EXPECT_NE(win32::errorText(ERROR_ACCESS_DENIED), "");
 }
 
 // A full disk (a 1 MiB tmpfs mounted by the ctest fixture zip_full_disk, seen by Wine below Z:).
