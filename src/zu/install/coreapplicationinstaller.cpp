@@ -76,7 +76,9 @@ zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& pa
         zu::net::TempHttpDownloader downloader(std::make_shared<zu::net::HttpDownloader>(), nullptr);
         std::string package = downloader.downloadToTemp(url);
         unpackFolder = folderOf(package) + "\\ZEV";
-        zu::io::compress::ZipExtractor(package).extract(unpackFolder, false);
+        // A package that does not unpack in full ends the installation: the installer must not run from a
+        // folder holding part of it.
+        zu::io::compress::ZipExtractor(package, packageName(url)).extract(unpackFolder, true);
         copyPackage(package, unpackFolder + "\\" + packageName(url));
     }
     if (unpackFolder.empty()) throw zu::IllegalArgumentException("The package list names no package");

@@ -24,8 +24,10 @@ public:
     // Downloads and unpacks every package of the list (lines, trimmed, empty ones skipped), copies each
     // downloaded file into the unpacking folder under the last segment of its URL, and opens and checks
     // Installer.exe there. Raises the download errors (zu::ZUDownloadException), the archive reader's
-    // error (zu::io::compress::ZipException), zu::IOException for a failed copy and
-    // zu::net::SignatureException for a missing or unverifiable Installer.exe.
+    // error (zu::io::compress::ZipException), zu::ZUFileException "Cannot unpack <member> from <package
+    // name>: <reason>" for the first member that cannot be unpacked (later packages are not fetched),
+    // zu::IOException for a failed copy and zu::net::SignatureException for a missing or unverifiable
+    // Installer.exe.
     static zu::net::VerifiedProgram install();
     static zu::net::VerifiedProgram install(const std::string& packageList);
 

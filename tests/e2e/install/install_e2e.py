@@ -12,6 +12,8 @@ CASE is one of:
            meta-install), and a worker ended by a bad argument ("OnError" with the error's message).
   dotnet   no .NET Framework 2.0: the signed stand-in redistributable is downloaded and run with its two
            arguments, its progress texts reach the movie, then the installation goes on.
+  unpack   a core package with a member that cannot be unpacked: "OnError" names the member, the package and
+           the reason; the installer program is not run and the second package is not fetched.
 
 A second loopback server (beside the harness's movie server) serves the core packages and the stand-in
 redistributable; the program finds it through VELVIN_CONTENT_SERVER and VELVIN_DOTNET_SERVER. The installed
@@ -274,7 +276,27 @@ def case_dotnet(h, st):
     return c.done(run)
 
 
-CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet}
+def case_unpack(h, st):
+    st.dotnet(True)
+    st.script(SCRIPT)
+    hostile = Path(st.args.core_content).parent / "variants" / "hostile.zip"
+    shutil.copy(hostile, st.work / "www" / "apps" / "core" / "4.2" / "common" / "dependencies.zip")
+    install = invoke("install.DoInstall", s("viewer"), obj())
+    movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + install, "wait OnError 60000", "pause 500", "fscommand quit"]
+    run = h.run("install_unpack", "\n".join(movie) + "\n", timeout=120)
+    c = e2e.Checks()
+    message = ("Cannot unpack ../outside.txt from dependencies.zip: "
+               "Unsafe member name ../outside.txt: a segment leads upwards")
+    c.equal(texts(run, "OnError"), [message], "OnError names the member, the package and the reason")
+    c.equal(texts(run, "OnComplete"), [], "no OnComplete")
+    c.that("Installation failed: " + message in run.log, "the failure is logged")
+    c.that(not st.records["installer"].exists(), "the installer program is not run")
+    c.that("installer.zip" not in (st.work / "server.log").read_text(), "the second package is not fetched")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
+CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack}
 
 
 def main():

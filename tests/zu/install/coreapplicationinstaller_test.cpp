@@ -15,6 +15,7 @@
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/io/compress/zipbuilder.h"
 #include "zu/io/compress/zipexception.h"
 
 namespace {
@@ -185,15 +186,45 @@ TEST_F(CoreApplicationInstallerTest, UnreachableServerIsADownloadError) {
     EXPECT_THROW(CoreApplicationInstaller::install(list), zu::ZUDownloadException);
 }
 
-TEST_F(CoreApplicationInstallerTest, HostileMembersAreSkippedAndTheInstallGoesOn) {
-    // hostile.zip: inside.txt plus names that climb out, are absolute or name a device.
+// A package must unpack in full: the first member that cannot be written ends the installation with an
+// error naming the member and the package, and nothing after it is written, copied or fetched.
+TEST_F(CoreApplicationInstallerTest, HostileMemberEndsTheInstallNamingMemberAndPackage) {
+    // hostile.zip: names that climb out, are absolute or name a device, then inside.txt.
     server.serveFile(kDependencies, fixture("variants/hostile.zip"));
-    auto program = CoreApplicationInstaller::install(packageList());
-    EXPECT_EQ(readFile(zev() / "inside.txt"), "inside");
-    std::vector<std::string> top;
-    for (auto& entry : fs::directory_iterator(sandbox_)) top.push_back(entry.path().filename().string());
-    for (const auto& name : top) EXPECT_TRUE(name == "ZEV" || name.rfind("~t", 0) == 0) << name;
+    try {
+        CoreApplicationInstaller::install(packageList());
+        ADD_FAILURE() << "installed";
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_STREQ(e.what(), "Cannot unpack ../outside.txt from dependencies.zip: "
+                               "Unsafe member name ../outside.txt: a segment leads upwards");
+    }
+    EXPECT_EQ(server.requestCount(kInstaller), 0u);
+    EXPECT_FALSE(fs::exists(zev() / "inside.txt"));
+    EXPECT_FALSE(fs::exists(zev() / "dependencies.zip"));
+    for (auto& entry : fs::directory_iterator(sandbox_)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "ZEV" || name.rfind("~t", 0) == 0) << name;
+    }
     EXPECT_FALSE(fs::exists(zev() / "CON"));
+}
+
+TEST_F(CoreApplicationInstallerTest, CorruptInstallerMemberEndsTheInstallAndLeavesNoPartialProgram) {
+    test::HttpServer::Response corrupt;
+    corrupt.body = test::buildZip({{.name = "strings.txt", .data = "strings"},
+                                   {.name = "Installer.exe", .data = std::string(200000, 'M'), .crc = 0x12345678},
+                                   {.name = "after.txt", .data = "after"}});
+    server.serve(kInstaller, corrupt);
+    try {
+        CoreApplicationInstaller::install(packageList());
+        ADD_FAILURE() << "installed";
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_STREQ(e.what(), "Cannot unpack Installer.exe from installer.zip: CRC-32 mismatch in ZIP member Installer.exe");
+    }
+    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
+    EXPECT_EQ(readFile(zev() / "strings.txt"), "strings");
+    EXPECT_FALSE(fs::exists(zev() / "Installer.exe"));
+    EXPECT_FALSE(fs::exists(zev() / "after.txt"));
+    EXPECT_FALSE(fs::exists(zev() / "installer.zip"));
 }
 
 TEST(CoreApplicationInstaller, PackageListLinesAreTrimmedAndEmptyOnesSkipped) {

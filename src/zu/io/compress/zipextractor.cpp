@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
-#include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/io/compress/fileerror.h"
+#include "zu/io/compress/linkfreefolder.h"
 #include "zu/io/compress/membername.h"
 #include "zu/io/compress/zipreader.h"
 
@@ -15,10 +18,6 @@ namespace zu::io::compress {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-[[noreturn]] void raiseFileError(const std::wstring& path, DWORD error) {
-    throw zu::IOException(win32::narrow(path) + ": " + win32::errorText(error));
-}
 
 std::wstring fullPathOf(const std::wstring& path) {
     DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -30,75 +29,96 @@ std::wstring fullPathOf(const std::wstring& path) {
     return full;
 }
 
-bool isFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Creates `folder` and any missing parents (full path, no trailing separator).
-void createFolders(const std::wstring& folder) {
-    if (isFolder(folder)) return;
-    std::size_t cut = folder.find_last_of(L'\\');
-    if (cut != std::wstring::npos && cut > 0 && folder[cut - 1] != L':' && folder[cut - 1] != L'\\')
-        createFolders(folder.substr(0, cut));
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-        DWORD error = GetLastError();
-        if (!(error == ERROR_ALREADY_EXISTS && isFolder(folder))) raiseFileError(folder, error);
-    }
-}
-
 bool startsWithFolder(const std::wstring& path, const std::wstring& folder) {
     if (path.size() <= folder.size() + 1 || path[folder.size()] != L'\\') return false;
     return CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
                                 static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
 }
 
-void writeMember(ZipReader& reader, std::size_t index, const std::wstring& target) {
-    ZipEntryReader data = reader.open(index);
-    // A read-only file is not replaced. Windows refuses CREATE_ALWAYS on it by itself; checking here
-    // keeps the rule where the file system does not enforce the attribute (Wine run by root).
-    DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        raiseFileError(target, ERROR_ACCESS_DENIED);
-    win32::UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) raiseFileError(target, GetLastError());
-    std::vector<unsigned char> buffer(kChunk);
-    while (std::size_t n = data.read(buffer)) {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), buffer.data(), static_cast<DWORD>(n), &written, nullptr) || written != n)
-            raiseFileError(target, GetLastError());
-    }
-}
+std::string lastSegment(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
-void extractMember(ZipReader& reader, std::size_t index, const std::wstring& destination) {
+// A file made for one member: created new (never an existing file opened for writing, which would write
+// through a link or into a hard link's other name) and removed again unless the member was written in full.
+class NewFile {
+public:
+    explicit NewFile(std::wstring path)
+        : path_(std::move(path)),
+          handle_(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr)) {
+        if (!handle_) raiseFileError(path_, GetLastError());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (!handle_) return;
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &remove, sizeof remove);
+    }
+
+    void write(std::span<const unsigned char> bytes) {
+        DWORD written = 0;
+        if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            raiseFileError(path_, GetLastError());
+        if (written != bytes.size()) raiseFileError(path_, ERROR_DISK_FULL);
+    }
+    void keep() { handle_.reset(); }
+
+private:
+    std::wstring path_;
+    win32::UniqueHandle handle_;
+};
+
+void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root) {
     const ZipEntry& entry = reader.entries()[index];
     MemberPath member = checkMemberName(entry.name);
     // The name check leaves nothing that could climb out; the resolved path is compared anyway so that
     // the rule holds by construction, whatever Windows makes of a name.
-    std::wstring target = fullPathOf(destination + L"\\" + win32::widen(member.join('\\')));
-    if (!startsWithFolder(target, destination))
+    std::wstring target = fullPathOf(root.path() + L"\\" + win32::widen(member.join('\\')));
+    if (!startsWithFolder(target, root.path()))
         throw UnsafeMemberNameException("Unsafe member name " + entry.name + ": outside the destination");
+    std::vector<std::wstring> segments;
+    for (const std::string& segment : member.segments) segments.push_back(win32::widen(segment));
     if (member.folder || entry.isDirectory()) {
-        createFolders(target);
+        root.makeFolders(segments);
         return;
     }
-    createFolders(target.substr(0, target.find_last_of(L'\\')));
-    writeMember(reader, index, target);
+    // Opened first: a member that cannot be read at all (method, encryption) changes nothing on disk.
+    ZipEntryReader data = reader.open(index);
+    root.makeFolders(std::vector<std::wstring>(segments.begin(), segments.end() - 1));
+    NewFile file(root.clearForNewFile(segments));
+    std::vector<unsigned char> buffer(kChunk);
+    while (std::size_t n = data.read(buffer)) file.write(std::span<const unsigned char>(buffer.data(), n));
+    file.keep();
+}
+
+// Raised from a catch block: the caught error becomes the cause, and its text the reason.
+[[noreturn]] void raiseUnpackError(const std::string& what) {
+    std::exception_ptr cause = std::current_exception();
+    throw zu::ZUFileException(cause, what + ": " + zu::messageOf(cause));
 }
 
 }  // namespace
 
-void ZipExtractor::extract(const std::string& destination, bool rethrow) {
+ZipExtractor::ZipExtractor(std::string archivePath, std::string archiveName)
+    : path_(std::move(archivePath)), name_(archiveName.empty() ? lastSegment(path_) : std::move(archiveName)) {}
+
+void ZipExtractor::extract(const std::string& destination, bool /*rethrow*/) {
     ZipReader reader = ZipReader::openFile(path_);
     std::wstring base = fullPathOf(win32::widen(destination));
     while (base.size() > 3 && base.back() == L'\\') base.pop_back();
     if (base.size() == 3 && base.back() == L'\\') base.pop_back();  // a drive root: "C:"
+    LinkFreeFolder root = [&] {
+        try {
+            return LinkFreeFolder(base);
+        } catch (...) {
+            raiseUnpackError("Cannot unpack " + name_ + " into " + destination);
+        }
+    }();
     for (std::size_t i = 0; i < reader.entries().size(); ++i) {
         try {
-            extractMember(reader, i, base);
+            extractMember(reader, i, root);
         } catch (...) {
-            if (rethrow) throw;
+            raiseUnpackError("Cannot unpack " + reader.entries()[i].name + " from " + name_);
         }
     }
 }

@@ -20,6 +20,8 @@ struct ZipMember {
     std::string centralExtra;
     std::optional<std::string> localName;     // a different name in the local header
     std::optional<std::string> payload;       // raw member data instead of the (compressed) data
+    std::string centralComment;                      // the member's comment in the central directory
+    std::optional<std::uint16_t> centralCommentLength;  // a different comment length than written
 };
 
 struct ZipEnd {
@@ -91,13 +93,14 @@ inline std::string buildZip(const std::vector<ZipMember>& members, const ZipEnd&
         put32(directory, usize);
         put16(directory, static_cast<std::uint32_t>(m.name.size()));
         put16(directory, static_cast<std::uint32_t>(m.centralExtra.size()));
-        put16(directory, 0);
+        put16(directory, m.centralCommentLength.value_or(static_cast<std::uint16_t>(m.centralComment.size())));
         put16(directory, m.diskStart.value_or(0));
         put16(directory, 0);
         put32(directory, 0);
         put32(directory, m.localOffset.value_or(offset));
         directory += m.name;
         directory += m.centralExtra;
+        directory += m.centralComment;
     }
     std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
     out += directory;

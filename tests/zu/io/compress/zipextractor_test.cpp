@@ -2,23 +2,61 @@
 
 #include <windows.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "links.h"
 #include "testpaths.h"
+#include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zipbuilder.h"
+#include "zu/exception.h"
+#include "zu/io/compress/fileerror.h"
+#include "zu/io/compress/linkfreefolder.h"
 #include "zu/io/compress/membername.h"
 #include "zu/io/compress/zipreader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::StartsWith;
+using zu::io::compress::LinkedPathException;
 using zu::io::compress::UnsafeMemberNameException;
 using zu::io::compress::ZipException;
 using zu::io::compress::ZipExtractor;
+
+// How an extraction ended: the error's text ("" when it succeeded) and the underlying cause.
+struct Outcome {
+    std::string message;
+    std::exception_ptr cause;
+    bool failed() const { return !message.empty(); }
+    template <typename E>
+    bool causeIs() const {
+        try {
+            if (cause) std::rethrow_exception(cause);
+        } catch (const E&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+};
+
+Outcome extractCatching(const std::string& archive, const std::string& destination, bool rethrow = true) {
+    try {
+        ZipExtractor(archive).extract(destination, rethrow);
+    } catch (const zu::ZUFileException& e) {
+        return {e.what(), e.cause()};
+    }
+    return {};
+}
+
+std::string text(const fs::path& path) { return test::readFile(test::u8string(path)); }
+void write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 // A fresh folder in the temporary folder; the destination is a folder inside it, so anything written
 // beside the destination shows up as an extra entry of the sandbox.
@@ -29,7 +67,7 @@ protected:
         GetTempPathW(MAX_PATH + 1, temp);
         sandbox_ = fs::path(temp) / (L"zipextract-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                      win32::widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(sandbox_);
+        test::removeTreeNoFollow(sandbox_);
         fs::create_directories(sandbox_);
         destination_ = sandbox_ / L"dest";
     }
@@ -37,7 +75,7 @@ protected:
         std::error_code ignored;
         for (auto& entry : fs::recursive_directory_iterator(sandbox_, ignored))
             SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(sandbox_, ignored);
+        test::removeTreeNoFollow(sandbox_);
     }
 
     std::string dest() const { return test::u8string(destination_); }
@@ -46,12 +84,18 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return test::u8string(path);
     }
-    // Every path below the sandbox, relative, with "/" separators.
+    // Every path below the sandbox, relative, with "/" separators (links are listed, not followed).
     std::set<std::string> sandboxListing() const {
         std::set<std::string> out;
         for (auto& entry : fs::recursive_directory_iterator(sandbox_))
             out.insert(test::u8string(fs::relative(entry.path(), sandbox_)));
         return out;
+    }
+    // A folder beside the destination that links point into; it must stay as the test made it.
+    fs::path outside() {
+        fs::path path = sandbox_ / L"outside";
+        fs::create_directories(path);
+        return path;
     }
 
     fs::path sandbox_;
@@ -62,7 +106,7 @@ TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
     for (const char* archive : {"deflated.zip", "stored.zip"}) {
         SCOPED_TRACE(archive);
         fs::remove_all(destination_);
-        ZipExtractor(test::archiveDir() + "/" + archive).extract(dest(), false);
+        ZipExtractor(test::archiveDir() + "/" + archive).extract(dest(), true);
         fs::path tree = test::u8path(test::archiveDir() + "/tree");
         std::size_t count = 0;
         for (auto& entry : fs::recursive_directory_iterator(tree)) {
@@ -85,99 +129,320 @@ TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
 }
 
 TEST_F(ZipExtractorTest, FolderMemberAndFileBelowIt) {
-    ZipExtractor(test::archiveDir() + "/folders.zip").extract(dest(), false);
+    ZipExtractor(test::archiveDir() + "/folders.zip").extract(dest(), true);
     EXPECT_TRUE(fs::is_directory(destination_ / "bin"));
     EXPECT_EQ(test::readFile(dest() + "/bin/a.dll"), test::readFile(test::archiveDir() + "/tree/bin/a.dll"));
 }
 
 TEST_F(ZipExtractorTest, FileWithoutItsFolderMemberCreatesTheFolder) {
-    ZipExtractor(test::archiveDir() + "/nofolders.zip").extract(dest(), false);
+    ZipExtractor(test::archiveDir() + "/nofolders.zip").extract(dest(), true);
     EXPECT_TRUE(fs::is_directory(destination_ / "bin"));
     EXPECT_EQ(fs::file_size(destination_ / "bin" / "a.dll"), 200000u);
 }
 
-TEST_F(ZipExtractorTest, UnsafeMembersAreSkippedAndNothingLandsOutsideTheDestination) {
-    std::vector<test::ZipMember> members;
+TEST_F(ZipExtractorTest, UnsafeMemberEndsTheExtractionAndNothingLandsOutsideTheDestination) {
     const char* unsafe[] = {"../escaped.txt", "sub/../../escaped2.txt", "..\\escaped3.txt", "/abs.txt",
                             "\\abs2.txt", "C:\\Windows\\evil.dll", "C:evil.txt", "\\\\server\\share\\x.txt",
                             "//server/share/y.txt", "good.txt:stream", "CON", "nul.txt", "com1.log", "lpt9",
                             "aux/inner.txt", "trail.", "trail /x.txt", "wild*.txt"};
-    for (const char* name : unsafe) members.push_back({.name = name, .data = "bad"});
-    members.push_back({.name = "good.txt", .data = "good"});
-    members.push_back({.name = "sub/", .data = ""});
-    members.push_back({.name = "sub/ok.txt", .data = "fine", .method = 0});
-    ZipExtractor(writeArchive(test::buildZip(members))).extract(dest(), false);
-
-    EXPECT_EQ(sandboxListing(), (std::set<std::string>{"archive.zip", "dest", "dest/good.txt", "dest/sub",
-                                                       "dest/sub/ok.txt"}));
-    EXPECT_EQ(test::readFile(dest() + "/good.txt"), "good");
-    // No alternate stream was written to good.txt either.
-    EXPECT_EQ(GetFileAttributesW((destination_ / L"good.txt:stream").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const char* name : unsafe) {
+        SCOPED_TRACE(name);
+        fs::remove_all(destination_);
+        std::string archive = writeArchive(test::buildZip({{.name = "good.txt", .data = "good"},
+                                                           {.name = name, .data = "bad"},
+                                                           {.name = "sub/ok.txt", .data = "fine", .method = 0}}));
+        Outcome outcome = extractCatching(archive, dest());
+        EXPECT_THAT(outcome.message, StartsWith(std::string("Cannot unpack ") + name +
+                                                " from archive.zip: Unsafe member name " + name + ": "));
+        EXPECT_TRUE(outcome.causeIs<UnsafeMemberNameException>());
+        // Written up to the unsafe member, nothing from it on, nothing beside the destination.
+        EXPECT_EQ(sandboxListing(), (std::set<std::string>{"archive.zip", "dest", "dest/good.txt"}));
+        EXPECT_EQ(text(destination_ / "good.txt"), "good");
+        // No alternate stream was written to good.txt either.
+        EXPECT_EQ(GetFileAttributesW((destination_ / L"good.txt:stream").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
-TEST_F(ZipExtractorTest, RethrowEndsAtTheFirstFailingMember) {
-    std::string archive = writeArchive(
-        test::buildZip({{.name = "first.txt", .data = "1"}, {.name = "../up.txt", .data = "x"}, {.name = "third.txt", .data = "3"}}));
-    EXPECT_THROW(ZipExtractor(archive).extract(dest(), true), UnsafeMemberNameException);
-    EXPECT_TRUE(fs::exists(destination_ / "first.txt"));
-    EXPECT_FALSE(fs::exists(destination_ / "third.txt"));
-    EXPECT_FALSE(fs::exists(sandbox_ / "up.txt"));
+TEST_F(ZipExtractorTest, BothRethrowValuesEndAtTheFirstFailingMember) {
+    std::string archive = writeArchive(test::buildZip(
+        {{.name = "first.txt", .data = "1"}, {.name = "../up.txt", .data = "x"}, {.name = "third.txt", .data = "3"}}));
+    for (bool rethrow : {false, true}) {
+        SCOPED_TRACE(rethrow);
+        fs::remove_all(destination_);
+        EXPECT_THROW(ZipExtractor(archive).extract(dest(), rethrow), zu::ZUFileException);
+        EXPECT_TRUE(fs::exists(destination_ / "first.txt"));
+        EXPECT_FALSE(fs::exists(destination_ / "third.txt"));
+        EXPECT_FALSE(fs::exists(sandbox_ / "up.txt"));
+    }
 }
 
-TEST_F(ZipExtractorTest, ReadOnlyExistingFileIsSkippedAndTheRestIsWritten) {
-    fs::create_directories(destination_);
-    std::ofstream(destination_ / "locked.txt") << "old";
-    SetFileAttributesW((destination_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    std::string archive = writeArchive(test::buildZip({{.name = "locked.txt", .data = "new"}, {.name = "after.txt", .data = "after"}}));
-    ZipExtractor(archive).extract(dest(), false);
-    EXPECT_EQ(test::readFile(dest() + "/locked.txt"), "old");
-    EXPECT_EQ(test::readFile(dest() + "/after.txt"), "after");
-    EXPECT_THROW(ZipExtractor(archive).extract(dest(), true), zu::IOException);
-}
-
-TEST_F(ZipExtractorTest, FileInUseIsSkipped) {
-    fs::create_directories(destination_);
-    std::ofstream(destination_ / "busy.txt") << "busy";
-    win32::UniqueHandle held(CreateFileW((destination_ / L"busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held);
-    ZipExtractor(writeArchive(test::buildZip({{.name = "busy.txt", .data = "new"}, {.name = "next.txt", .data = "n"}})))
-        .extract(dest(), false);
-    held.reset();
-    EXPECT_EQ(test::readFile(dest() + "/busy.txt"), "busy");
-    EXPECT_EQ(test::readFile(dest() + "/next.txt"), "n");
-}
-
-TEST_F(ZipExtractorTest, CorruptMemberKeepsWhatWasWrittenAndTheNextMemberFollows) {
+// Every member counts: a member that cannot be written exactly as stored fails the whole extraction at that
+// member, its partly written file is removed and nothing after it is written.
+TEST_F(ZipExtractorTest, MemberThatCannotBeWrittenAsStoredFailsTheExtraction) {
     std::string big(300000, 'z');
-    ZipExtractor(writeArchive(test::buildZip({{.name = "corrupt.bin", .data = big, .crc = 0xDEADBEEF},
-                                              {.name = "after.txt", .data = "after"}})))
-        .extract(dest(), false);
-    EXPECT_EQ(test::readFile(dest() + "/corrupt.bin"), big);
-    EXPECT_EQ(test::readFile(dest() + "/after.txt"), "after");
+    std::string deflated = test::deflateRaw(big);
+    struct Case {
+        const char* title;
+        test::ZipMember member;
+        const char* reason;       // the text after "Cannot unpack bad.bin from archive.zip: "
+        bool oldFileStays;        // refused before anything on disk is changed
+    } cases[] = {
+        {"CRC-32 mismatch after a large part was written", {.name = "bad.bin", .data = big, .crc = 0xDEADBEEF},
+         "CRC-32 mismatch in ZIP member bad.bin", false},
+        {"CRC-32 mismatch, stored", {.name = "bad.bin", .data = "stored", .method = 0, .crc = 1},
+         "CRC-32 mismatch in ZIP member bad.bin", false},
+        {"more data than declared", {.name = "bad.bin", .data = big, .uncompressedSize = 1000},
+         "Data exceeds the declared size in ZIP member bad.bin", false},
+        {"less data than declared", {.name = "bad.bin", .data = big, .uncompressedSize = 300001},
+         "Data ends before the declared size in ZIP member bad.bin", false},
+        {"stored member whose sizes differ", {.name = "bad.bin", .data = "short", .method = 0, .uncompressedSize = 6},
+         "Stored member with differing sizes in ZIP member bad.bin", true},
+        {"deflate data cut short", {.name = "bad.bin", .data = big, .payload = deflated.substr(0, deflated.size() / 2)},
+         "Compressed data is truncated in ZIP member bad.bin", false},
+        {"unsupported method", {.name = "bad.bin", .data = "x", .method = 12, .payload = std::string("BZh9")},
+         "Unsupported compression method 12 in ZIP member bad.bin", true},
+        {"encrypted", {.name = "bad.bin", .data = "x", .flags = 1}, "Encrypted ZIP members are not supported in ZIP member bad.bin",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(destination_);
+        fs::create_directories(destination_);
+        write(destination_ / "bad.bin", "old");
+        std::string archive = writeArchive(
+            test::buildZip({{.name = "before.txt", .data = "before"}, c.member, {.name = "after.txt", .data = "after"}}));
+        Outcome outcome = extractCatching(archive, dest());
+        EXPECT_EQ(outcome.message, std::string("Cannot unpack bad.bin from archive.zip: ") + c.reason);
+        EXPECT_TRUE(outcome.causeIs<ZipException>());
+        EXPECT_EQ(text(destination_ / "before.txt"), "before");
+        EXPECT_FALSE(fs::exists(destination_ / "after.txt"));
+        if (c.oldFileStays)
+            EXPECT_EQ(text(destination_ / "bad.bin"), "old");
+        else
+            EXPECT_FALSE(fs::exists(destination_ / "bad.bin")) << "the partly written file is removed";
+    }
+}
+
+TEST_F(ZipExtractorTest, ReadOnlyExistingFileFailsTheExtraction) {
+    fs::create_directories(destination_);
+    write(destination_ / "locked.txt", "old");
+    SetFileAttributesW((destination_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string archive =
+        writeArchive(test::buildZip({{.name = "locked.txt", .data = "new"}, {.name = "after.txt", .data = "after"}}));
+    Outcome outcome = extractCatching(archive, dest());
+    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack locked.txt from archive.zip: "));
+    EXPECT_THAT(outcome.message, HasSubstr("locked.txt: "));
+    EXPECT_TRUE(outcome.causeIs<zu::IOException>());
+    EXPECT_EQ(text(destination_ / "locked.txt"), "old");
+    EXPECT_FALSE(fs::exists(destination_ / "after.txt"));
+}
+
+TEST_F(ZipExtractorTest, FileInUseFailsTheExtraction) {
+    fs::create_directories(destination_);
+    write(destination_ / "busy.txt", "busy");
+    win32::UniqueHandle held(
+        CreateFileW((destination_ / L"busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    Outcome outcome = extractCatching(
+        writeArchive(test::buildZip({{.name = "busy.txt", .data = "new"}, {.name = "next.txt", .data = "n"}})), dest());
+    held.reset();
+    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack busy.txt from archive.zip: "));
+    EXPECT_EQ(text(destination_ / "busy.txt"), "busy");
+    EXPECT_FALSE(fs::exists(destination_ / "next.txt"));
+}
+
+TEST_F(ZipExtractorTest, FolderAndFileInEachOthersPlaceFail) {
+    fs::create_directories(destination_ / "taken.txt" / "inner");
+    write(destination_ / "bin", "a file where a folder goes");
+    Outcome folderInTheWay =
+        extractCatching(writeArchive(test::buildZip({{.name = "taken.txt", .data = "new"}})), dest());
+    EXPECT_THAT(folderInTheWay.message, StartsWith("Cannot unpack taken.txt from archive.zip: "));
+    EXPECT_THAT(folderInTheWay.message, HasSubstr("a folder stands where the file goes"));
+    EXPECT_TRUE(fs::is_directory(destination_ / "taken.txt" / "inner"));
+
+    Outcome fileInTheWay = extractCatching(writeArchive(test::buildZip({{.name = "bin/a.dll", .data = "new"}})), dest());
+    EXPECT_THAT(fileInTheWay.message, StartsWith("Cannot unpack bin/a.dll from archive.zip: "));
+    EXPECT_EQ(text(destination_ / "bin"), "a file where a folder goes");
 }
 
 TEST_F(ZipExtractorTest, ExistingFilesAreReplacedOrLeftAlone) {
     fs::create_directories(destination_);
-    std::ofstream(destination_ / "mine.txt") << "keep me";
-    std::ofstream(destination_ / "theirs.txt") << "a much longer old content that must be cut";
-    ZipExtractor(writeArchive(test::buildZip({{.name = "theirs.txt", .data = "short"}}))).extract(dest(), false);
-    EXPECT_EQ(test::readFile(dest() + "/mine.txt"), "keep me");
-    EXPECT_EQ(test::readFile(dest() + "/theirs.txt"), "short");
+    write(destination_ / "mine.txt", "keep me");
+    write(destination_ / "theirs.txt", "a much longer old content that must be cut");
+    ZipExtractor(writeArchive(test::buildZip({{.name = "theirs.txt", .data = "short"}}))).extract(dest(), true);
+    EXPECT_EQ(text(destination_ / "mine.txt"), "keep me");
+    EXPECT_EQ(text(destination_ / "theirs.txt"), "short");
 }
 
-TEST_F(ZipExtractorTest, ArchiveThatCannotBeReadRaisesEvenWithoutRethrow) {
-    EXPECT_THROW(ZipExtractor(writeArchive("")).extract(dest(), false), ZipException);
-    EXPECT_THROW(ZipExtractor(test::u8string(sandbox_ / "missing.zip")).extract(dest(), false), ZipException);
-    EXPECT_THROW(ZipExtractor(test::archiveDir() + "/zip64.zip").extract(dest(), false), ZipException);
+TEST_F(ZipExtractorTest, ArchiveThatCannotBeReadRaisesTheReadersErrorBeforeAnythingIsCreated) {
+    for (bool rethrow : {false, true}) {
+        EXPECT_THROW(ZipExtractor(writeArchive("")).extract(dest(), rethrow), ZipException);
+        EXPECT_THROW(ZipExtractor(test::u8string(sandbox_ / "missing.zip")).extract(dest(), rethrow), ZipException);
+        EXPECT_THROW(ZipExtractor(test::archiveDir() + "/zip64.zip").extract(dest(), rethrow), ZipException);
+    }
     EXPECT_FALSE(fs::exists(destination_));
+}
+
+TEST_F(ZipExtractorTest, ErrorsNameTheArchiveByTheGivenName) {
+    std::string archive = writeArchive(test::buildZip({{.name = "a.txt", .data = "a", .crc = 7}}));
+    try {
+        ZipExtractor(archive, "installer.zip").extract(dest(), true);
+        ADD_FAILURE() << "accepted";
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot unpack a.txt from installer.zip: CRC-32 mismatch in ZIP member a.txt");
+    }
+    EXPECT_EQ(ZipExtractor("C:\\Temp\\~tab12.tmp").archiveName(), "~tab12.tmp");
+    EXPECT_EQ(ZipExtractor("C:/Temp/x/p.zip").archiveName(), "p.zip");
 }
 
 TEST_F(ZipExtractorTest, NonAsciiArchivePathAndDestination) {
     fs::path archive = sandbox_ / L"\u00E4rchiv \u65E5\u672C.zip";
     std::ofstream(archive, std::ios::binary) << test::buildZip({{.name = "\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", .data = "euro"}});
     fs::path destination = sandbox_ / L"Zi\u00EBl";
-    ZipExtractor(test::u8string(archive)).extract(test::u8string(destination), false);
+    ZipExtractor(test::u8string(archive)).extract(test::u8string(destination), true);
     EXPECT_EQ(test::readFile(test::u8string(destination / L"\u00E9t\u00E9" / L"\u20AC.txt")), "euro");
+}
+
+// Links already in the (reused) destination: nothing is ever written through them.
+
+TEST_F(ZipExtractorTest, DestinationThatIsAFolderLinkIsRefused) {
+    fs::path target = outside();
+    ASSERT_TRUE(test::makeSymlink(target, destination_, true));
+    Outcome outcome = extractCatching(writeArchive(test::buildZip({{.name = "a.txt", .data = "a"}})), dest());
+    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack archive.zip into " + dest() + ": "));
+    EXPECT_THAT(outcome.message, HasSubstr("links are not followed"));
+    EXPECT_TRUE(outcome.causeIs<LinkedPathException>());
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(ZipExtractorTest, FolderLinkInsideTheDestinationIsNotFollowed) {
+    struct Case {
+        const char* link;  // below the destination, pointing at the outside folder
+        std::vector<test::ZipMember> members;
+        const char* failing;
+    } cases[] = {
+        {"bin", {{.name = "bin/a.dll", .data = "a"}}, "bin/a.dll"},
+        {"bin", {{.name = "bin/", .data = ""}, {.name = "bin/a.dll", .data = "a"}}, "bin/"},
+        {"bin", {{.name = "bin/sub/", .data = ""}}, "bin/sub/"},
+        {"a/b", {{.name = "a/ok.txt", .data = "ok"}, {.name = "a/b/c.txt", .data = "c"}}, "a/b/c.txt"},
+        {"a/b", {{.name = "A/B/deeper/c.txt", .data = "c"}}, "A/B/deeper/c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        test::removeTreeNoFollow(destination_);
+        test::removeTreeNoFollow(sandbox_ / "outside");
+        fs::path target = outside();
+        fs::path link = destination_ / test::u8path(c.link);
+        fs::create_directories(link.parent_path());
+        ASSERT_TRUE(test::makeSymlink(target, link, true));
+        Outcome outcome = extractCatching(writeArchive(test::buildZip(c.members)), dest());
+        EXPECT_THAT(outcome.message, StartsWith(std::string("Cannot unpack ") + c.failing + " from archive.zip: "));
+        EXPECT_THAT(outcome.message, HasSubstr("links are not followed"));
+        EXPECT_TRUE(outcome.causeIs<LinkedPathException>());
+        EXPECT_TRUE(fs::is_empty(target)) << "written through the link";
+    }
+}
+
+TEST_F(ZipExtractorTest, FileLinkIsNeverWrittenThrough) {
+    fs::path target = outside() / "target.txt";
+    write(target, "original");
+    fs::create_directories(destination_);
+    ASSERT_TRUE(test::makeSymlink(target, destination_ / "config.txt", false));
+    Outcome outcome = extractCatching(
+        writeArchive(test::buildZip({{.name = "config.txt", .data = "replaced"}, {.name = "after.txt", .data = "a"}})),
+        dest());
+    EXPECT_EQ(text(target), "original");
+    EXPECT_EQ(sandboxListing().count("outside/target.txt"), 1u);
+    if (test::underWine()) {
+        // Wine shows a Unix link to a file as a plain file and would delete its target in its place: it is
+        // recognised by where it really leads, and refused.
+        EXPECT_THAT(outcome.message, StartsWith("Cannot unpack config.txt from archive.zip: "));
+        EXPECT_THAT(outcome.message, HasSubstr("a link to "));
+        EXPECT_TRUE(outcome.causeIs<LinkedPathException>());
+        EXPECT_FALSE(fs::exists(destination_ / "after.txt"));
+    } else {
+        // Windows opens the link itself, so it is removed as a link and a new file takes its place.
+        EXPECT_FALSE(outcome.failed()) << outcome.message;
+        EXPECT_FALSE(fs::is_symlink(destination_ / "config.txt"));
+        EXPECT_EQ(text(destination_ / "config.txt"), "replaced");
+    }
+}
+
+TEST_F(ZipExtractorTest, LinkToAMissingFileDoesNotCreateItsTarget) {
+    fs::path target = outside() / "created.txt";
+    write(target, "");
+    fs::create_directories(destination_);
+    ASSERT_TRUE(test::makeSymlink(target, destination_ / "new.txt", false));
+    ASSERT_TRUE(DeleteFileW(target.c_str()));
+    Outcome outcome = extractCatching(writeArchive(test::buildZip({{.name = "new.txt", .data = "new"}})), dest());
+    EXPECT_FALSE(test::listed(target)) << "created through the link";
+    EXPECT_TRUE(fs::is_empty(target.parent_path()));
+    if (test::underWine()) {
+        EXPECT_THAT(outcome.message, StartsWith("Cannot unpack new.txt from archive.zip: "));
+    }
+}
+
+TEST_F(ZipExtractorTest, HardLinkedFileIsReplacedAndItsOtherNameKeepsItsContent) {
+    fs::path original = outside() / "original.txt";
+    write(original, "original");
+    fs::create_directories(destination_);
+    ASSERT_TRUE(CreateHardLinkW((destination_ / L"shared.txt").c_str(), original.c_str(), nullptr));
+    ASSERT_EQ(test::linkCount(original), 2u);
+    ZipExtractor(writeArchive(test::buildZip({{.name = "shared.txt", .data = "unpacked"}}))).extract(dest(), true);
+    EXPECT_EQ(text(destination_ / "shared.txt"), "unpacked");
+    EXPECT_EQ(text(original), "original");
+    EXPECT_EQ(test::linkCount(original), 1u);
+}
+
+TEST(FileErrorText, BothFullDiskCodesReadDiskFullAndOthersTheSystemsText) {
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_DISK_FULL), "Disk full");
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_HANDLE_DISK_FULL), "Disk full");
+    EXPECT_EQ(zu::io::compress::fileErrorText(ERROR_ACCESS_DENIED), win32::errorText(ERROR_ACCESS_DENIED));
+    EXPECT_NE(win32::errorText(ERROR_ACCESS_DENIED), "");
+}
+
+// A full disk (a 1 MiB tmpfs mounted by the ctest fixture zip_full_disk, seen by Wine below Z:).
+class ZipExtractorDiskFullTest : public ZipExtractorTest {
+protected:
+    void SetUp() override {
+        ZipExtractorTest::SetUp();
+        full_ = test::u8path(std::string("Z:") + ZU_FULL_DISK_DIR) / L"dest";
+        ULARGE_INTEGER available{}, total{}, free{};
+        ASSERT_TRUE(GetDiskFreeSpaceExW(full_.parent_path().c_str(), &available, &total, &free))
+            << ZU_FULL_DISK_DIR << " is missing: the fixture mount_full_disk.sh must mount a tmpfs there (as root)";
+        ASSERT_LE(total.QuadPart, 2u << 20) << ZU_FULL_DISK_DIR << " is not the small tmpfs (mount needs root)";
+        total_ = total.QuadPart;
+        fs::remove_all(full_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(full_, ignored);
+        ZipExtractorTest::TearDown();
+    }
+    std::uint64_t freeBytes() const {
+        ULARGE_INTEGER available{}, total{}, free{};
+        GetDiskFreeSpaceExW(full_.parent_path().c_str(), &available, &total, &free);
+        return available.QuadPart;
+    }
+
+    fs::path full_;
+    std::uint64_t total_ = 0;
+};
+
+TEST_F(ZipExtractorDiskFullTest, FailsAtTheFirstMemberThatDoesNotFitWithTheRealCause) {
+    std::string archive = writeArchive(test::buildZip({{.name = "small.txt", .data = std::string(10000, 's')},
+                                                       {.name = "bin/big.bin", .data = std::string(3 << 20, 'b')},
+                                                       {.name = "after.txt", .data = "after"}}));
+    Outcome outcome = extractCatching(archive, test::u8string(full_));
+    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack bin/big.bin from archive.zip: "));
+    EXPECT_THAT(outcome.message, HasSubstr("Disk full"));
+    EXPECT_THAT(outcome.message, HasSubstr("big.bin: Disk full"));
+    EXPECT_TRUE(outcome.causeIs<zu::IOException>());
+    EXPECT_EQ(fs::file_size(full_ / "small.txt"), 10000u);
+    EXPECT_FALSE(fs::exists(full_ / "bin" / "big.bin")) << "the partly written file is removed";
+    EXPECT_FALSE(fs::exists(full_ / "after.txt"));
+    // The space the partial file took is free again.
+    EXPECT_GT(freeBytes(), total_ / 2);
 }
 
 }  // namespace

@@ -223,6 +223,76 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
     }
 }
 
+// Name, extra field and comment of a directory entry must all lie inside the directory: a comment that fits
+// to the last byte is read past, one that claims a byte more is refused.
+TEST(ZipReader, DirectoryEntryMustFitNameExtraAndCommentInsideTheDirectory) {
+    std::string extra("\x99\x99\x02\x00xy", 6);
+    struct Case {
+        const char* title;
+        test::ZipMember member;
+        bool accepted;
+    } cases[] = {
+        {"comment fits exactly", {.name = "a.txt", .data = "a", .centralComment = "hello"}, true},
+        {"extra and comment fit exactly", {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello"}, true},
+        {"comment one byte past the end",
+         {.name = "a.txt", .data = "a", .centralComment = "hello", .centralCommentLength = 6}, false},
+        {"extra and comment one byte past the end",
+         {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello", .centralCommentLength = 6}, false},
+        {"comment alone one byte past the end", {.name = "a.txt", .data = "a", .centralCommentLength = 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        // The member with the comment is the directory's last entry, so nothing follows to absorb the overrun.
+        std::string archive = test::buildZip({{.name = "first.txt", .data = "first"}, c.member});
+        if (c.accepted) {
+            ZipReader reader = readerOf(archive);
+            ASSERT_EQ(reader.entries().size(), 2u);
+            EXPECT_EQ(reader.entries()[1].name, "a.txt");
+            EXPECT_EQ(contentOf(reader, 1), "a");
+        } else {
+            try {
+                readerOf(archive);
+                ADD_FAILURE() << "accepted";
+            } catch (const ZipException& e) {
+                EXPECT_STREQ(e.what(), "ZIP central directory is truncated");
+            }
+        }
+    }
+}
+
+// The end record is 22 bytes and may end exactly at the end of the file; the scan must look at that last
+// possible place and at no byte beyond it (the host build runs this under AddressSanitizer).
+TEST(ZipReader, EndRecordEndingExactlyAtTheEndIsFoundAndOneByteShortIsRefused) {
+    struct Case {
+        const char* title;
+        std::string archive;
+    };
+    const test::ZipMember a{.name = "a.txt", .data = "alpha"};
+    const Case complete[] = {
+        {"nothing but the end record", test::buildZip({})},
+        {"a member and the end record", test::buildZip({a})},
+        {"an archive comment to the last byte", test::buildZip({a}, test::ZipEnd{.comment = "note"})},
+        {"a one-byte comment", test::buildZip({a}, test::ZipEnd{.comment = "n"})},
+    };
+    for (const Case& c : complete) {
+        SCOPED_TRACE(c.title);
+        ZipReader reader = readerOf(c.archive);
+        EXPECT_EQ(reader.entries().size(), c.archive.size() == 22 ? 0u : 1u);
+        if (!reader.entries().empty()) {
+            EXPECT_EQ(contentOf(reader, 0), "alpha");
+        }
+
+        std::string cut = c.archive.substr(0, c.archive.size() - 1);
+        try {
+            readerOf(cut);
+            ADD_FAILURE() << "a tail one byte short was accepted";
+        } catch (const ZipException& e) {
+            EXPECT_STREQ(e.what(), cut.size() < 22 ? "Not a ZIP archive: too short"
+                                                   : "Not a ZIP archive: no end of central directory");
+        }
+    }
+}
+
 TEST(ZipReader, OtherMembersStayReadableNextToABrokenOne) {
     ZipReader reader = readerOf(test::buildZip(
         {{.name = "bad", .data = "x", .crc = 7}, {.name = "good", .data = "fine"}, {.name = "odd", .data = "y", .method = 99}}));

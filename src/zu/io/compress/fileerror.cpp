@@ -1,0 +1,20 @@
+#include "zu/io/compress/fileerror.h"
+
+#include <windows.h>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+
+namespace zu::io::compress {
+
+std::string fileErrorText(unsigned long error) {
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return "Disk full";
+    return win32::errorText(error);
+}
+
+void raiseFileError(const std::wstring& path, unsigned long error) {
+    throw zu::IOException(win32::narrow(path) + ": " + fileErrorText(error));
+}
+
+}  // namespace zu::io::compress
