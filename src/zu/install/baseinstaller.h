@@ -40,7 +40,8 @@ public:
 
     virtual void installComponent(const std::string& name, const Options& options);
     virtual void installComponents(const Options& components);
-    // `options` may be null: then only the component name follows "uninstall".
+    // `options` may be null: then only the component name follows "uninstall". The shared uninstaller
+    // runs only when it passes the signature check (zu::net::SignatureException otherwise).
     virtual void uninstall(const std::string& name, const Options* options);
 
     // The arguments of one component, each a separate word of the command line: the name, the
