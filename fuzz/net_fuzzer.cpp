@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zu/exception.h"
-#include "zu/net/commandline.h"
+#include "zu/process/commandline.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/uri.h"
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     start = i + 1;
                 }
             }
-            std::string line = zu::net::buildCommandLine("C:\\t\\~tabcdef.tmp", args);
+            std::string line = zu::process::buildCommandLine("C:\\t\\~tabcdef.tmp", args);
             check(line.rfind("C:\\t\\~tabcdef.tmp", 0) == 0);
             check(splitArguments(line, 17) == args);
             break;

@@ -2,9 +2,10 @@
 
 #include "zu/config/plainname.h"
 #include "zu/install/childprocess.h"
-#include "zu/install/commandline.h"
+#include "zu/install/linesplitter.h"
 #include "zu/install/stdoutinstallthread.h"
 #include "zu/logger.h"
+#include "zu/net/verifiedprogram.h"
 #include "zu/thread.h"
 
 namespace zu::install {
@@ -139,7 +140,11 @@ void BaseInstaller::uninstall(const std::string& name, const Options* options) {
 
     std::vector<std::string> command{program};
     command.insert(command.end(), words.begin(), words.end());
-    ChildProcess child = ChildProcess::start(command);
+    // Only a signed uninstaller runs; it stays locked against writers from its check until it started.
+    ChildProcess child = [&] {
+        net::VerifiedProgram checked = net::VerifiedProgram::open(program);
+        return ChildProcess::start(command);
+    }();
     std::make_shared<DrainThread>(child.errors)->start();
     child.output->readLines(onProgress);
     onComplete("Uninstalled");

@@ -41,7 +41,8 @@ public:
     virtual void installComponent(const std::string& name, const Options& options);
     virtual void installComponents(const Options& components);
     // `options` may be null: then only the component name follows "uninstall". The name and the
-    // "components" names must be plain, as for buildArguments; nothing is started otherwise.
+    // "components" names must be plain, as for buildArguments; the shared uninstaller runs only when it
+    // passes the signature check (zu::net::SignatureException otherwise). Nothing is started otherwise.
     virtual void uninstall(const std::string& name, const Options* options);
 
     // The arguments of one component, each a separate word of the command line: the name, the

@@ -1,12 +1,12 @@
 #include "zu/install/childprocess.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
-#include "zu/install/commandline.h"
+#include "zu/process/commandline.h"
+#include "zu/process/launcher.h"
 
 namespace zu::install {
 namespace {
@@ -40,28 +40,14 @@ PipePair outputPipe() {
     return pair;
 }
 
-// Children started here inherit only their own pipe ends (the handle list). The lock also keeps
-// two children started at once from seeing each other's ends where the handle list is ignored.
-std::mutex& spawnLock() {
-    static std::mutex m;
-    return m;
-}
-
-struct AttributeList {
-    std::vector<char> storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
-    ~AttributeList() {
-        if (!storage.empty()) DeleteProcThreadAttributeList(get());
-    }
-};
-
 }  // namespace
 
 ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
     if (arguments.empty()) throw IllegalArgumentException("No program to start");
     const std::string& program = arguments.front();
     try {
-        std::wstring commandLine = win32::widen(buildCommandLine(arguments));
+        std::string commandLine = process::buildCommandLine(
+            program, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
 
         PipePair out = outputPipe();
         PipePair err = outputPipe();
@@ -69,50 +55,19 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
         if (!CreatePipe(stdinRead.put(), stdinWrite.put(), nullptr, 0)) throwLastError("CreatePipe");
         stdinWrite.reset();  // never written: the child reads the end of input at once
 
-        HANDLE inherited[] = {stdinRead.get(), out.child.get(), err.child.get()};
-
-        AttributeList attributes;
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        attributes.storage.resize(size);
-        if (!InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
-            attributes.storage.clear();
-            throwLastError("InitializeProcThreadAttributeList");
-        }
-        if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                       sizeof(inherited), nullptr, nullptr))
-            throwLastError("UpdateProcThreadAttribute");
-
-        STARTUPINFOEXW startup{};
-        startup.StartupInfo.cb = sizeof(startup);
-        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-        startup.StartupInfo.hStdInput = stdinRead.get();
-        startup.StartupInfo.hStdOutput = out.child.get();
-        startup.StartupInfo.hStdError = err.child.get();
-        startup.lpAttributeList = attributes.get();
-
-        PROCESS_INFORMATION info{};
-        {
-            std::lock_guard lock(spawnLock());
-            for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-            BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                                     &startup.StartupInfo, &info);
-            DWORD error = GetLastError();
-            // Our copies of the child's ends go at once, so the streams end when the child ends.
-            stdinRead.reset();
-            out.child.reset();
-            err.child.reset();
-            if (!ok) {
-                SetLastError(error);
-                throwLastError("CreateProcess");
-            }
-        }
-        win32::UniqueHandle thread(info.hThread);
+        process::LaunchOptions options;
+        options.stdInput = stdinRead.get();
+        options.stdOutput = out.child.get();
+        options.stdError = err.child.get();
+        process::Launched launched = process::launch({}, commandLine, options);
+        // Our copies of the child's ends go at once, so the streams end when the child ends.
+        stdinRead.reset();
+        out.child.reset();
+        err.child.reset();
 
         ChildProcess child;
-        child.process.reset(info.hProcess);
-        child.processId = info.dwProcessId;
+        child.process = std::move(launched.process);
+        child.processId = launched.processId;
         child.output = std::make_shared<PipeReader>(std::move(out.ours));
         child.errors = std::make_shared<PipeReader>(std::move(err.ours));
         return child;

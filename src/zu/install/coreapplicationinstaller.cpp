@@ -10,6 +10,7 @@
 #include "zu/install/servers.h"
 #include "zu/io/compress/zipextractor.h"
 #include "zu/net/httpdownloader.h"
+#include "zu/net/tempfile.h"
 #include "zu/net/temphttpdownloader.h"
 #include "zu/net/uri.h"
 
@@ -75,6 +76,7 @@ zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& pa
     for (const std::string& url : packageUrls(packageList)) {
         zu::net::TempHttpDownloader downloader(std::make_shared<zu::net::HttpDownloader>(), nullptr);
         std::string package = downloader.downloadToTemp(url);
+        zu::net::RemoveFileAtExit removePackage(package);  // its copy in the unpacking folder stays
         unpackFolder = folderOf(package) + "\\ZEV";
         // A package that does not unpack in full ends the installation: the installer must not run from a
         // folder holding part of it.
@@ -82,7 +84,12 @@ zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& pa
         copyPackage(package, unpackFolder + "\\" + packageName(url));
     }
     if (unpackFolder.empty()) throw zu::IllegalArgumentException("The package list names no package");
-    return zu::net::VerifiedProgram::open(unpackFolder + "\\Installer.exe");
+    const std::string installer = unpackFolder + "\\Installer.exe";
+    zu::net::VerifiedProgram program = zu::net::VerifiedProgram::open(installer);
+    // The installer loads what lies beside it: every program file there passes the same check and
+    // stays locked with it until the installer has started.
+    program.holdAlso(zu::net::verifyExecutables(unpackFolder, installer));
+    return program;
 }
 
 }  // namespace zu::install

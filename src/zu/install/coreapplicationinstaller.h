@@ -2,7 +2,9 @@
 // Fetches the core application's installer packages, unpacks them into the folder ZEV of the temporary
 // folder and hands back the installer program "Installer.exe" checked and held open: the file stays
 // locked against writers and deletion from its signature check until the caller has started it, so the
-// program that runs is the program that was checked.
+// program that runs is the program that was checked. Every other program file in the folder (any file
+// starting with "MZ": DLLs, renamed programs) is checked and held the same way. The downloaded
+// packages are deleted once unpacked; their copies in the unpacking folder stay.
 //
 //   zu::net::VerifiedProgram program = zu::install::CoreApplicationInstaller::install();
 //   program.path();                               // ...\Temp\ZEV\Installer.exe
@@ -27,7 +29,8 @@ public:
     // error (zu::io::compress::ZipException), zu::ZUFileException "Cannot unpack <member> from <package
     // name>: <reason>" for the first member that cannot be unpacked (later packages are not fetched),
     // zu::IOException for a failed copy and zu::net::SignatureException for a missing or unverifiable
-    // Installer.exe.
+    // Installer.exe or another program file of the unpacking folder that fails the check (the message
+    // names the file).
     static zu::net::VerifiedProgram install();
     static zu::net::VerifiedProgram install(const std::string& packageList);
 

@@ -27,4 +27,12 @@ void LineSplitter::finish() {
     onLine_(last);
 }
 
+std::string trimBlanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace zu::install

@@ -23,4 +23,7 @@ private:
     std::string pending_;
 };
 
+// Removes spaces, tabs, CR, LF, form feeds and vertical tabs at both ends (the failure report text).
+std::string trimBlanks(std::string_view text);
+
 }  // namespace zu::install

@@ -5,13 +5,13 @@
 #include "win32/wide.h"
 
 #ifndef VELVIN_FLASH_INSTALLER_HOST
-#define VELVIN_FLASH_INSTALLER_HOST "http://fpdownload.macromedia.com"
+#define VELVIN_FLASH_INSTALLER_HOST "https://fpdownload.macromedia.com"
 #endif
 #ifndef VELVIN_DOTNET_SERVER
-#define VELVIN_DOTNET_SERVER "http://download.microsoft.com"
+#define VELVIN_DOTNET_SERVER "https://download.microsoft.com"
 #endif
 #ifndef VELVIN_CONTENT_SERVER
-#define VELVIN_CONTENT_SERVER "http://content.velvindesktop.com"
+#define VELVIN_CONTENT_SERVER "https://content.velvindesktop.com"
 #endif
 
 namespace zu::install {

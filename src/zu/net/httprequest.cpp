@@ -162,7 +162,11 @@ void HttpRequest::execute() {
         auto location = headers.find("Location");
         if (isRedirect(static_cast<int>(status)) && location && !location->empty()) {
             if (redirects == maxRedirects) throw IOException("too many redirections, or a circular redirection");
-            target = target.resolve(*location);
+            Uri next = target.resolve(*location);
+            if (isInsecureRedirect(target, next))
+                throw IOException("Refusing the redirection from " + target.text() + " to " + next.text() +
+                                  ": it leaves https for plain http");
+            target = std::move(next);
             continue;
         }
         status_ = static_cast<int>(status);

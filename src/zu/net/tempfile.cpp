@@ -6,6 +6,7 @@
 #include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/logger.h"
 
 namespace zu::net {
 namespace {
@@ -45,6 +46,23 @@ TempFile createTempFile() {
             throw IOException("could not create temporary file: " + win32::errorText(code));
     }
     throw IOException("could not create temporary file");
+}
+
+RemoveFileAtExit::~RemoveFileAtExit() {
+    if (path_.empty()) return;
+    std::wstring path = win32::widen(path_);
+    DWORD code = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (DeleteFileW(path.c_str())) return;
+        code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) break;
+        Sleep(50);
+    }
+    try {
+        logger::info("Could not delete the temporary file " + path_ + ": " + win32::errorText(code));
+    } catch (...) {
+    }
 }
 
 }  // namespace zu::net

@@ -18,11 +18,14 @@ std::string TempHttpDownloader::downloadToTemp(const std::string& url) { return 
 std::string TempHttpDownloader::downloadToTemp(const Uri& uri) {
     logger::info("Create temp file");
     TempFile temp = createTempFile();
+    RemoveFileAtExit removeOnFailure(temp.path);
+    win32::UniqueHandle file = std::move(temp.file);  // closes before a failed download is removed
     logger::info("Reading stream");
-    FileOutputStream out(temp.file.get(), temp.path);
-    downloader_->copy(uri, out);  // the file handle closes on every way out
+    FileOutputStream out(file.get(), temp.path);
+    downloader_->copy(uri, out);
     logger::info("Returning temp file");
-    temp.file.reset();
+    file.reset();
+    removeOnFailure.keep();
     return temp.path;
 }
 
@@ -38,6 +41,8 @@ RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>
     } catch (...) {
         throw ZUDownloadException(std::current_exception(), "The file failed to download from " + uri.text());
     }
+    // The downloaded program goes once it has ended, or when it was never started.
+    RemoveFileAtExit remove(path);
     if (afterDownload_) afterDownload_();
 
     StartedProcess process;

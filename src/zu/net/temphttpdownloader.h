@@ -1,6 +1,6 @@
 #pragma once
 // Downloads a URL into a new temporary file and, for `run`, starts it (signature checked first) with
-// the given arguments and waits for it to end.
+// the given arguments, waits for it to end and deletes it. A download that fails leaves no file.
 //   zu::net::TempHttpDownloader t(std::make_shared<zu::net::MonitoredHttpDownloader>(), nullptr);
 //   zu::net::RunResult r = t.run("http://host/setup.exe", {"-install"});   // r.reason, r.status
 #include <functional>
@@ -26,7 +26,8 @@ public:
     TempHttpDownloader(std::shared_ptr<HttpDownloader> downloader, AfterDownload afterDownload);
     virtual ~TempHttpDownloader() = default;
 
-    // The path of a new temporary file holding the body (empty for a status other than 200).
+    // The path of a new temporary file holding the body (empty for a status other than 200); the caller
+    // deletes it when done.
     virtual std::string downloadToTemp(const std::string& url);
     virtual std::string downloadToTemp(const Uri& uri);
     // ZUDownloadException when the download fails, ZUProcessException when the file is not a validly

@@ -120,4 +120,6 @@ Uri Uri::resolve(std::string_view location) const {
     return parse(base + removeDotSegments(directory + std::string(path)) + std::string(query));
 }
 
+bool isInsecureRedirect(const Uri& from, const Uri& to) noexcept { return from.isSecure() && !to.isSecure(); }
+
 }  // namespace zu::net

@@ -30,4 +30,8 @@ private:
     std::string pathAndQuery_;
 };
 
+// A redirection from `from` to `to` that would leave https for plain http: refused, since the rest of
+// the transfer would be open to anyone on the way.
+bool isInsecureRedirect(const Uri& from, const Uri& to) noexcept;
+
 }  // namespace zu::net

@@ -8,7 +8,7 @@
 
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/net/commandline.h"
+#include "zu/process/commandline.h"
 
 namespace zu::net {
 namespace {
@@ -76,33 +76,31 @@ VerifiedProgram VerifiedProgram::open(const std::string& path) {
     return VerifiedProgram(path, std::move(file));
 }
 
-StartedProcess VerifiedProgram::start(const std::vector<std::string>& arguments, const StartOptions& options) {
-    std::wstring application = win32::widen(path_);
-    std::wstring commandLine = win32::widen(buildCommandLine(path_, arguments));
-    std::wstring directory = win32::widen(options.workingDirectory);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    bool inherit = options.inheritHandles;
-    if (options.stdInput || options.stdOutput || options.stdError) {
-        startup.dwFlags |= STARTF_USESTDHANDLES;
-        startup.hStdInput = options.stdInput;
-        startup.hStdOutput = options.stdOutput;
-        startup.hStdError = options.stdError;
-        inherit = true;
-    }
-    PROCESS_INFORMATION info{};
-    // The application name is the checked file itself, never a search along PATH.
-    BOOL ok = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
-                             options.creationFlags, nullptr, directory.empty() ? nullptr : directory.c_str(),
-                             &startup, &info);
-    DWORD code = GetLastError();
-    file_.reset();
-    if (!ok) throw Win32Exception("Cannot start " + path_ + ": " + win32::errorText(code));
-    StartedProcess started;
-    started.process.reset(info.hProcess);
-    started.thread.reset(info.hThread);
-    started.processId = info.dwProcessId;
-    return started;
+StartedProcess VerifiedProgram::start(const std::vector<std::string>& arguments,
+                                     const process::LaunchOptions& options) {
+    return launch(process::buildCommandLine(path_, arguments), options);
+}
+
+StartedProcess VerifiedProgram::startWithParameters(const std::string& parameters,
+                                                   const process::LaunchOptions& options) {
+    return launch(process::quoteProgram(path_) + (parameters.empty() ? "" : " " + parameters), options);
+}
+
+void VerifiedProgram::holdAlso(std::vector<win32::UniqueHandle> files) {
+    for (auto& file : files) held_.push_back(std::move(file));
+}
+
+StartedProcess VerifiedProgram::launch(const std::string& commandLine, const process::LaunchOptions& options) {
+    // The application name is the checked file itself, never a search along PATH. The locks go once
+    // the start is over, whichever way it went.
+    struct Release {
+        VerifiedProgram& program;
+        ~Release() {
+            program.file_.reset();
+            program.held_.clear();
+        }
+    } release{*this};
+    return process::launch(path_, commandLine, options);
 }
 
 }  // namespace zu::net

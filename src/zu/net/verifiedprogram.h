@@ -4,7 +4,7 @@
 // check until CreateProcessW has returned.
 //
 //   auto program = zu::net::VerifiedProgram::open(path);   // throws SignatureException
-//   zu::net::StartOptions options;                          // CREATE_NO_WINDOW, no inheritance
+//   zu::process::LaunchOptions options;                     // CREATE_NO_WINDOW, no handles
 //   zu::net::StartedProcess p = program.start({"install", "--x"}, options);
 //   WaitForSingleObject(p.process.get(), INFINITE);
 //
@@ -18,6 +18,7 @@
 
 #include "win32/handle.h"
 #include "zu/exception.h"
+#include "zu/process/launcher.h"
 
 namespace zu::net {
 
@@ -30,22 +31,7 @@ public:
 // Checks the signature of an open file (`path` is used for messages and by the trust provider).
 void verifySignature(HANDLE file, const std::string& path);
 
-struct StartOptions {
-    DWORD creationFlags = CREATE_NO_WINDOW;
-    // Set any of the three to hand the child these handles (they must be inheritable);
-    // inheritHandles is then turned on.
-    HANDLE stdInput = nullptr;
-    HANDLE stdOutput = nullptr;
-    HANDLE stdError = nullptr;
-    bool inheritHandles = false;
-    std::string workingDirectory;  // empty: the caller's current folder
-};
-
-struct StartedProcess {
-    win32::UniqueHandle process;
-    win32::UniqueHandle thread;
-    DWORD processId = 0;
-};
+using StartedProcess = process::Launched;
 
 class VerifiedProgram {
 public:
@@ -54,16 +40,30 @@ public:
 
     // Starts the verified file with `arguments` (quoted as the Windows rules need; the command line
     // begins with the path). Raises zu::Win32Exception when CreateProcessW fails. The lock on the
-    // file is released once the process exists (the loader holds the image from then on).
-    StartedProcess start(const std::vector<std::string>& arguments, const StartOptions& options = {});
+    // file, and on every file held with it, is released once the process exists (the loader holds
+    // the image from then on).
+    StartedProcess start(const std::vector<std::string>& arguments, const process::LaunchOptions& options = {});
+    // The same with a ready parameter text, written after the path as it is.
+    StartedProcess startWithParameters(const std::string& parameters, const process::LaunchOptions& options = {});
+
+    // Keeps more checked files (see verifyExecutables) locked until the program has started.
+    void holdAlso(std::vector<win32::UniqueHandle> files);
 
     const std::string& path() const noexcept { return path_; }
 
 private:
     VerifiedProgram(std::string path, win32::UniqueHandle file)
         : path_(std::move(path)), file_(std::move(file)) {}
+    StartedProcess launch(const std::string& commandLine, const process::LaunchOptions& options);
+
     std::string path_;
     win32::UniqueHandle file_;
+    std::vector<win32::UniqueHandle> held_;
 };
+
+// Every portable executable below `folder` (all subfolders; recognised by the "MZ" at its start,
+// whatever its name), except the file `except`, opened as VerifiedProgram::open opens a program and
+// checked the same way. The first that fails raises SignatureException naming it.
+std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, const std::string& except);
 
 }  // namespace zu::net

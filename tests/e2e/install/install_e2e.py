@@ -14,6 +14,10 @@ CASE is one of:
            arguments, its progress texts reach the movie, then the installation goes on.
   unpack   a core package with a member that cannot be unpacked: "OnError" names the member, the package and
            the reason; the installer program is not run and the second package is not fetched.
+  unsigned dependencies.zip carries an unsigned DLL beside the signed Installer.exe: "OnError" names it, the
+           installer never runs, no "OnComplete".
+Every case also checks that the program's temporary folder holds nothing new afterwards but the unpacking
+folder ZEV (each download is removed once used or failed).
 
 A second loopback server (beside the harness's movie server) serves the core packages and the stand-in
 redistributable; the program finds it through VELVIN_CONTENT_SERVER and VELVIN_DOTNET_SERVER. The installed
@@ -139,6 +143,21 @@ class Setup:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
 
+    def temp_folder(self):
+        """The program's temporary folder (%TEMP% of the prefix), on the Linux side."""
+        out = wine("cmd", "/c", "echo %TEMP%").stdout.strip().splitlines()[-1].strip()
+        return e2e.prefix_path(out)
+
+    def temp_entries(self):
+        folder = self.temp_folder()
+        return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
+
+    def check_temp(self, c, before):
+        """Nothing new in %TEMP% after the run but the unpacking folder, which stays on purpose."""
+        after = self.temp_entries()
+        new = sorted(set(after) - set(before) - {"ZEV"})
+        c.equal(new, [], f"no temporary download is left in %TEMP% ({len(before)} entries before, {len(after)} after)")
+
     def script(self, text):
         path = self.work / "installer.script"
         path.write_text(text)
@@ -190,8 +209,10 @@ def case_install(h, st):
              "call " + list_apps]
     movie += ["call " + q for q in queries]
     movie += ["pause 500", "fscommand quit"]
+    before = st.temp_entries()
     run = h.run("install_install", "\n".join(movie) + "\n", timeout=180)
     c = e2e.Checks()
+    st.check_temp(c, before)
     c.equal(reply_after(run, install), "", "DoInstall answers an empty reply at once")
     c.equal(reply_after(run, meta), "", "DoMetaInstall answers an empty reply")
     c.equal(texts(run, "OnComplete"), ["Installed", "Installed", "Uninstalled", "Uninstalled"], "OnComplete texts")
@@ -234,8 +255,10 @@ def case_failure(h, st):
              "call " + meta, "wait OnError 60000", "pause 500", "closeitem",
              "call " + bad, "wait OnError 30000",
              "fscommand quit"]
+    before = st.temp_entries()
     run = h.run("install_failure", "\n".join(movie) + "\n", timeout=120)
     c = e2e.Checks()
+    st.check_temp(c, before)
     c.equal(texts(run, "OnError"), ["Disk full\r\nGiving up", "Missing argument 2"],
             "OnError: the trimmed standard-error text, then the worker's own error")
     c.equal(texts(run, "OnComplete"), [], "no OnComplete")
@@ -252,8 +275,10 @@ def case_dotnet(h, st):
     movie = ["transcript %VELVIN_TRANSCRIPT%",
              "call " + invoke("install.IsDotNetInstalled", s("2.0")),
              "call " + install, "wait OnComplete 120000", "pause 500", "fscommand quit"]
+    before = st.temp_entries()
     run = h.run("install_dotnet", "\n".join(movie) + "\n", timeout=180)
     c = e2e.Checks()
+    st.check_temp(c, before)
     c.equal(reply_after(run, invoke("install.IsDotNetInstalled", s("2.0"))), "<false/>", "not installed at first")
     record = st.records["dotnet"]
     # The stand-in redistributable records its arguments one per line, the program first.
@@ -283,8 +308,10 @@ def case_unpack(h, st):
     shutil.copy(hostile, st.work / "www" / "apps" / "core" / "4.2" / "common" / "dependencies.zip")
     install = invoke("install.DoInstall", s("viewer"), obj())
     movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + install, "wait OnError 60000", "pause 500", "fscommand quit"]
+    before = st.temp_entries()
     run = h.run("install_unpack", "\n".join(movie) + "\n", timeout=120)
     c = e2e.Checks()
+    st.check_temp(c, before)
     message = ("Cannot unpack ../outside.txt from dependencies.zip: "
                "Unsafe member name ../outside.txt: a segment leads upwards")
     c.equal(texts(run, "OnError"), [message], "OnError names the member, the package and the reason")
@@ -296,7 +323,36 @@ def case_unpack(h, st):
     return c.done(run)
 
 
-CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack}
+def case_unsigned(h, st):
+    st.dotnet(True)
+    st.script(SCRIPT)
+    variants = Path(st.args.core_content).parent / "variants"
+    shutil.copy(variants / "dependencies-unsigned-dll.zip", st.work / "www" / "apps/core/4.2/common/dependencies.zip")
+    install = invoke("install.DoInstall", s("viewer"), obj())
+    movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + install, "wait OnError 60000", "pause 1000",
+             "fscommand quit"]
+    before = st.temp_entries()
+    helper = st.temp_folder() / "ZEV" / "bin" / "zevhelper.dll"
+    try:
+        run = h.run("install_unsigned", "\n".join(movie) + "\n", timeout=120)
+    finally:
+        # The refused file stays in the unpacking folder; later runs must not meet it.
+        helper.unlink(missing_ok=True)
+    c = e2e.Checks()
+    errors = texts(run, "OnError")
+    c.equal(len(errors), 1, f"one OnError: {errors}")
+    c.that(bool(errors) and "\\ZEV\\bin\\zevhelper.dll" in errors[0] and "is not valid" in errors[0],
+           f"OnError names the unsigned DLL: {errors}")
+    c.equal(texts(run, "OnComplete"), [], "no OnComplete")
+    c.equal(texts(run, "OnProgress"), [], "no OnProgress: nothing ran")
+    c.that(not st.records["installer"].exists(), "Installer.exe never ran")
+    st.check_temp(c, before)
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
+CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack,
+         "unsigned": case_unsigned}
 
 
 def main():

@@ -57,8 +57,11 @@ def run_case(h, st, name):
     # A fault must end the process with its code instead of waiting in the crash dialog.
     extra["WINEDLLOVERRIDES"] = "winedbg.exe=d"
     text = "\n".join(["transcript %VELVIN_TRANSCRIPT%", *movie, "pause 20000", "note still playing"]) + "\n"
+    before = st.temp_entries()
     run = h.run(f"quit_{name}", text, timeout=240, extra_env=extra)
     c = e2e.Checks()
+    # The worker ran to its end, and cleaned up after itself, although nobody was watching any more.
+    st.check_temp(c, before)
     c.that(step.split()[0] in " ".join(run.transcript), f"the movie quit with {step!r}")
     c.that("note still playing" not in run.transcript, "the movie window went away at the quit")
     c.that(logged in run.log, f"log line {logged!r}")

@@ -36,6 +36,11 @@ using Calls = std::vector<test::RecordingWindow::Call>;
 
 const std::string kWriter = windowsPath(CHILDWRITER_EXE);
 
+// The writer in one of its signing variants (signed, unsigned, tampered, untrusted).
+std::string writerVariant(const std::string& variant) {
+    return windowsPath(std::string(SIGNED_DIR) + "/childwriter." + variant + ".exe");
+}
+
 class InstallThreadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -50,7 +55,8 @@ protected:
         SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
         shared = tempPath("velvin-shared-thread");
         CreateDirectoryA(shared.c_str(), nullptr);
-        CopyFileA(kWriter.c_str(), (shared + "\\installer.exe").c_str(), FALSE);
+        // The stand-in uninstaller, validly signed.
+        CopyFileA(writerVariant("signed").c_str(), (shared + "\\installer.exe").c_str(), FALSE);
     }
     void TearDown() override {
         zu::Thread::waitForAll();
@@ -124,6 +130,18 @@ TEST_F(InstallThreadTest, UninstallWithOptionsAndWithTheEmptyValue) {
     zu::Thread::waitForAll();
     EXPECT_EQ(fileLines(record), (Lines{program, "uninstall", "viewer"}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Uninstalled"}));
+}
+
+TEST_F(InstallThreadTest, AnUnsignedUninstallerIsNotStartedAndOnErrorNamesIt) {
+    const std::string program = shared + "\\installer.exe";
+    ASSERT_TRUE(CopyFileA(writerVariant("unsigned").c_str(), program.c_str(), FALSE));
+    start<UninstallThread>({"viewer", Variant()});
+    zu::Thread::waitForAll();
+    Lines errors = window->texts("OnError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(program), std::string::npos) << errors[0];
+    EXPECT_TRUE(window->texts("OnComplete").empty());
+    EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the uninstaller ran";
 }
 
 TEST_F(InstallThreadTest, AnErrorThatEndsTheWorkerReachesTheMovieAndTheLog) {

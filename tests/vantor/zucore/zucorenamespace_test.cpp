@@ -35,6 +35,11 @@ using Lines = std::vector<std::string>;
 
 const std::string kWriter = windowsPath(CHILDWRITER_EXE);
 
+// The writer in one of its signing variants (signed, unsigned, tampered, untrusted).
+std::string writerVariant(const std::string& variant) {
+    return windowsPath(std::string(SIGNED_DIR) + "/childwriter." + variant + ".exe");
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -245,7 +250,7 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
     // A core folder with the stand-in bootstrapper and the installer script's compiled form only.
     const std::string core = tempPath("velvin core");
     std::filesystem::create_directories(zu::config::fromUtf8(core) / "pyzucore");
-    CopyFileA(kWriter.c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
+    CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
     writeFile(zu::config::fromUtf8(core) / "pyzucore" / "installer.pyc", "");
     SampleFiles files(core);
     PythonKey python("C:\\Python25\\");
@@ -282,6 +287,34 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
     }
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
     SetEnvironmentVariableA("VELVIN_RECORD_CWD", nullptr);
+}
+
+TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersTheEmptyValue) {
+    const std::string core = tempPath("velvin core unsigned");
+    std::filesystem::create_directories(zu::config::fromUtf8(core) / "pyzucore");
+    writeFile(zu::config::fromUtf8(core) / "pyzucore" / "installer.pyc", "");
+    SampleFiles files(core);
+    PythonKey python("C:\\Python25\\");
+    const std::string normalCore = zu::config::normalizePath(core);
+    const std::string record = tempPath("velvin-bootstrapper-unsigned-args.txt");
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
+    for (const char* variant : {"unsigned", "tampered", "untrusted"}) {
+        ASSERT_TRUE(CopyFileA(writerVariant(variant).c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE));
+        for (const char* function : {"Uninstall", "CheckUpdates"}) {
+            SCOPED_TRACE(std::string(variant) + " " + function);
+            DeleteFileA(record.c_str());
+            test::LogCapture log;
+            EXPECT_EQ(call({"install", function}, {"viewer"}), "<null/>");
+            Sleep(300);
+            EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
+            bool named = false;
+            for (const std::string& line : log.lines())
+                named = named || line.find(normalCore + "/bootstrapper.exe is not") != std::string::npos ||
+                        line.find(normalCore + "/bootstrapper.exe has no") != std::string::npos;
+            EXPECT_TRUE(named) << "the error names the bootstrapper";
+        }
+    }
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
 }
 
 TEST_F(ZUCoreNamespaceTest, BootstrapperCallWithoutPythonAnswersTheEmptyValue) {

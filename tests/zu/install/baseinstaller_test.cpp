@@ -13,6 +13,7 @@
 #include "support/logcapture.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/net/verifiedprogram.h"
 #include "zu/thread.h"
 
 namespace {
@@ -28,6 +29,11 @@ using Lines = std::vector<std::string>;
 
 const std::string kWriter = test::windowsPath(CHILDWRITER_EXE);
 
+// The writer in one of its signing variants (signed, unsigned, tampered, untrusted).
+std::string writerVariant(const std::string& variant) {
+    return windowsPath(std::string(SIGNED_DIR) + "/childwriter." + variant + ".exe");
+}
+
 // Environment of the child programs (they inherit ours); cleared after each test.
 void setChildEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
 
@@ -37,10 +43,10 @@ protected:
         record = tempPath("velvin-baseinstaller-args.txt");
         DeleteFileA(record.c_str());
         setChildEnv("VELVIN_RECORD_ARGS", record);
-        // A shared folder holding the stand-in uninstaller "installer.exe".
+        // A shared folder holding the stand-in uninstaller "installer.exe", validly signed.
         shared = tempPath("velvin-shared");
         CreateDirectoryA(shared.c_str(), nullptr);
-        CopyFileA(kWriter.c_str(), (shared + "\\installer.exe").c_str(), FALSE);
+        CopyFileA(writerVariant("signed").c_str(), (shared + "\\installer.exe").c_str(), FALSE);
     }
     void TearDown() override {
         zu::Thread::waitForAll();
@@ -202,6 +208,23 @@ TEST_F(BaseInstallerTest, UninstallerWritingMuchToStandardErrorDoesNotBlock) {
     installer().uninstall("viewer", nullptr);
     EXPECT_EQ(rec.progressLines(2), (Lines{"gone", ""}));
     EXPECT_EQ(rec.completes(), (Lines{"Uninstalled"}));
+}
+
+TEST_F(BaseInstallerTest, UninstallerWithoutAValidTrustedSignatureNeverRuns) {
+    const std::string program = shared + "\\installer.exe";
+    for (const char* variant : {"unsigned", "tampered", "untrusted"}) {
+        SCOPED_TRACE(variant);
+        ASSERT_TRUE(CopyFileA(writerVariant(variant).c_str(), program.c_str(), FALSE));
+        try {
+            installer().uninstall("viewer", nullptr);
+            ADD_FAILURE() << "ran";
+        } catch (const zu::net::SignatureException& e) {
+            EXPECT_NE(std::string(e.what()).find(program), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the uninstaller ran";
+    }
+    EXPECT_TRUE(rec.completes().empty());
+    EXPECT_TRUE(rec.errors().empty());
 }
 
 }  // namespace

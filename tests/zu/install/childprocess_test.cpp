@@ -12,7 +12,6 @@
 
 #include "win32/wide.h"
 #include "zu/exception.h"
-#include "zu/install/commandline.h"
 #include "support/testfiles.h"
 
 namespace {
@@ -52,25 +51,6 @@ TEST(ChildProcess, ArgumentsArriveUnchanged) {
     ASSERT_EQ(seen.size(), command.size());
     for (size_t i = 1; i < command.size(); ++i) EXPECT_EQ(seen[i], command[i]);
     DeleteFileA(record.c_str());
-}
-
-TEST(CommandLine, CommandLineToArgvWReadsEveryArgumentBackUnchanged) {
-    const std::vector<Lines> cases{
-        {"C:\\Temp\\ZEV\\Installer.exe", "install", "viewer"},
-        {"C:\\Documents and Settings\\x\\Installer.exe", "a b", ""},
-        {"p.exe", "\"", "\\", "\\\"", "a\\\\", "a\\\\\"b", "trailing\\", "two words\\"},
-        {"p.exe", "\t", "x\ty", "-k", "d\xC3\xA9j\xC3\xA0 vu", "\\\\server\\share\\"},
-    };
-    for (const Lines& args : cases) {
-        std::wstring line = win32::widen(zu::install::buildCommandLine(args));
-        int argc = 0;
-        LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
-        ASSERT_NE(argv, nullptr);
-        Lines back;
-        for (int i = 0; i < argc; ++i) back.push_back(win32::narrow(argv[i]));
-        LocalFree(argv);
-        EXPECT_EQ(back, args) << win32::narrow(line);
-    }
 }
 
 TEST(ChildProcess, OutputAndErrorArriveOnTheirOwnPipes) {

@@ -135,11 +135,10 @@ TEST_F(CoreApplicationInstallerTest, SecondInstallReplacesTheKeptPackages) {
     EXPECT_EQ(kept, 2u);
     // Files of the first round that the second does not contain are left alone.
     EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
-    // Every download left its temporary file behind.
-    std::size_t temporary = 0;
-    for (auto& entry : fs::directory_iterator(sandbox_))
-        if (entry.path().filename().wstring().rfind(L"~t", 0) == 0) ++temporary;
-    EXPECT_EQ(temporary, 4u);
+    // No download left its temporary file behind: the unpacking folder is all there is.
+    std::vector<fs::path> left;
+    for (auto& entry : fs::directory_iterator(sandbox_)) left.push_back(entry.path().filename());
+    EXPECT_THAT(left, ElementsAre(fs::path(L"ZEV")));
 }
 
 struct FailureCase {
@@ -167,6 +166,62 @@ TEST_F(CoreApplicationInstallerTest, InstallerWithoutAValidTrustedSignatureIsRef
             EXPECT_THAT(e.what(), HasSubstr("\\ZEV\\Installer.exe"));
         }
     }
+}
+
+// Every program file that lands beside Installer.exe passes the same check, found by its content:
+// a DLL, an EXE and a program image under a data file's name.
+TEST_F(CoreApplicationInstallerTest, ProgramFilesBesideTheInstallerWithoutAValidTrustedSignatureAreRefused) {
+    const struct {
+        const char* package;
+        const wchar_t* member;
+        const char* message;
+    } cases[] = {
+        {"variants/dependencies-unsigned-dll.zip", L"bin\\zevhelper.dll", "is not valid"},
+        {"variants/dependencies-tampered-exe.zip", L"tools\\helper.exe", "is not valid"},
+        {"variants/dependencies-untrusted-exe.zip", L"tools\\helper.exe", "is not trusted"},
+        {"variants/dependencies-unsigned-data.zip", L"data\\payload.dat", "is not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        fs::remove_all(zev());
+        server.serveFile(kDependencies, fixture(c.package));
+        try {
+            CoreApplicationInstaller::install(packageList());
+            ADD_FAILURE() << "accepted";
+        } catch (const zu::net::SignatureException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+            EXPECT_THAT(e.what(), HasSubstr(win32::narrow((zev() / c.member).wstring())));
+        }
+        // The failed install leaves no download behind either.
+        std::vector<fs::path> left;
+        for (auto& entry : fs::directory_iterator(sandbox_)) left.push_back(entry.path().filename());
+        EXPECT_THAT(left, ElementsAre(fs::path(L"ZEV")));
+    }
+}
+
+TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeldUntilItStarts) {
+    server.serveFile(kDependencies, fixture("variants/dependencies-signed-dll.zip"));
+    zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
+    std::wstring helper = (zev() / L"bin" / L"zevhelper.dll").wstring();
+    // Data files stay free; the program file cannot be changed, replaced or removed before the start.
+    win32::UniqueHandle data(CreateFileW((zev() / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(data);
+    data.reset();
+    win32::UniqueHandle writer(CreateFileW(helper.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_FALSE(DeleteFileW(helper.c_str()));
+    EXPECT_FALSE(MoveFileExW(helper.c_str(), (sandbox_ / L"moved.dll").c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    fs::path record = sandbox_ / L"installer.record";
+    SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", record.c_str());
+    zu::net::StartedProcess child = program.start({"install"});
+    SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", nullptr);
+    ASSERT_EQ(WaitForSingleObject(child.process.get(), 30000), WAIT_OBJECT_0);
+    // Released with the installer's start.
+    EXPECT_TRUE(DeleteFileW(helper.c_str()));
 }
 
 TEST_F(CoreApplicationInstallerTest, PackageThatIsNotFoundEndsTheInstallWithTheReadersError) {

@@ -45,4 +45,12 @@ TEST(LineSplitter, ChunkBoundariesAnywhereGiveTheSameLines) {
     }
 }
 
+TEST(TrimBlanks, RemovesTheSixBlankKindsAtBothEnds) {
+    using zu::install::trimBlanks;
+    EXPECT_EQ(trimBlanks(" \t\r\n\f\vfirst\r\nsecond\r\n\r\n"), "first\r\nsecond");
+    EXPECT_EQ(trimBlanks("\r\n\r\n  \r\n"), "");
+    EXPECT_EQ(trimBlanks(""), "");
+    EXPECT_EQ(trimBlanks("x"), "x");
+}
+
 }  // namespace

@@ -35,4 +35,25 @@ TEST(Https, CertificateForAnotherNameIsRefused) {
     EXPECT_THROW(zu::net::HttpDownloader(10.0f).read(url), zu::ZUDownloadException);
 }
 
+TEST(Https, RedirectionWithinHttpsIsFollowed) {
+    std::string url = "https://127.0.0.1:" + port() + "/to-https";
+    try {
+        EXPECT_EQ(zu::net::HttpDownloader(10.0f).read(url), "secure content\n");
+    } catch (const zu::ZUException& e) {
+        FAIL() << e.what() << ": " << e.causeMessage();
+    }
+}
+
+TEST(Https, RedirectionToPlainHttpIsRefused) {
+    std::string url = "https://127.0.0.1:" + port() + "/to-http";
+    try {
+        zu::net::HttpDownloader(10.0f).read(url);
+        FAIL() << "followed";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(std::string(e.what()), "Getting an input stream for " + url + " failed");
+        EXPECT_EQ(e.causeMessage(), "Refusing the redirection from " + url +
+                                        " to http://127.0.0.1:9/secure.txt: it leaves https for plain http");
+    }
+}
+
 }  // namespace

@@ -1,9 +1,8 @@
-// Addresses, headers, quoting and progress counting (no Windows API).
+// Addresses, headers and progress counting (no Windows API).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "zu/exception.h"
-#include "zu/net/commandline.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/uri.h"
@@ -52,6 +51,21 @@ TEST(Uri, ResolvesLocations) {
                    Case{"./d/../e", "http://h:8080/a/b/e"}, Case{"?x", "http://h:8080/a/b/c?x"},
                    Case{"/a/./b/../../c", "http://h:8080/c"}}) {
         EXPECT_EQ(base.resolve(c.location).text(), c.expected) << c.location;
+    }
+}
+
+TEST(Uri, OnlyARedirectionFromHttpsToPlainHttpIsInsecure) {
+    struct Case {
+        const char* from;
+        const char* location;
+        bool insecure;
+    };
+    for (Case c : {Case{"https://s/a", "http://s/a", true}, Case{"https://s/a", "HTTP://other:80/b", true},
+                   Case{"https://s:8443/a", "//other/b", false}, Case{"https://s/a", "/b", false},
+                   Case{"https://s/a", "https://other/b", false}, Case{"http://h/a", "http://other/b", false},
+                   Case{"http://h/a", "https://s/b", false}, Case{"http://h/a", "/b", false}}) {
+        Uri from = Uri::parse(c.from);
+        EXPECT_EQ(isInsecureRedirect(from, from.resolve(c.location)), c.insecure) << c.from << " -> " << c.location;
     }
 }
 
@@ -124,20 +138,6 @@ TEST(MonitoredInputStream, ContentLengthAboveTheIntegerRangeOverflows) {
     } catch (const zu::Exception& e) {
         EXPECT_STREQ(e.what(), "Integer.toInt :: integer overflow");
     }
-}
-
-TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    for (Case c : {Case{"-install", "-install"}, Case{"", "\"\""}, Case{"a b", "\"a b\""},
-                   Case{"a\"b", "\"a\\\"b\""}, Case{"a\\b", "a\\b"}, Case{"a b\\", "\"a b\\\\\""},
-                   Case{"a\\\"b", "\"a\\\\\\\"b\""}}) {
-        EXPECT_EQ(quoteArgument(c.in), c.out) << c.in;
-    }
-    EXPECT_EQ(buildCommandLine("C:\\t\\~tabc.tmp", {}), "C:\\t\\~tabc.tmp");
-    EXPECT_EQ(buildCommandLine("C:\\a b\\~tabc.tmp", {"-install"}), "\"C:\\a b\\~tabc.tmp\" -install");
 }
 
 }  // namespace

@@ -105,9 +105,8 @@ TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
     EXPECT_TRUE(log.contains("INFO: Reading the file from url to file\n"));
     EXPECT_TRUE(log.contains("INFO: Executing the downloaded file\n"));
     EXPECT_TRUE(log.contains("INFO: Waiting for the executed file to complete\n"));
-    // The temporary file stays after the run.
-    EXPECT_TRUE(nettest::exists(recorded[1]));
-    DeleteFileW(win32::widen(recorded[1]).c_str());
+    // The downloaded program is deleted once it has ended.
+    EXPECT_FALSE(nettest::exists(recorded[1]));
 }
 
 TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
@@ -154,8 +153,9 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
     EXPECT_LT(at("Returning temp file"), at("Executing the downloaded file"));
     auto recorded = lines(nettest::readFile(record));
     ASSERT_GE(recorded.size(), 2u);
-    EXPECT_EQ(nettest::readFile(recorded[1]), nettest::readFile(stub("signed")));
-    DeleteFileW(win32::widen(recorded[1]).c_str());
+    // What ran was the downloaded file (its content: AfterDownloadSeesTheCompleteClosedFile); it is gone.
+    EXPECT_TRUE(std::regex_match(fileName(recorded[1]), std::regex("~t[a-z0-9]{6}\\.tmp")));
+    EXPECT_FALSE(nettest::exists(recorded[1]));
 }
 
 // The callback sees the temporary file complete and closed: it finds the one new ~t file and reads it.
@@ -230,6 +230,92 @@ TEST_F(Fixture, FailedDownloadIsADownloadError) {
         EXPECT_EQ(zu::messageOf(e.cause()), "Getting an input stream for " + url + " failed");
     }
     EXPECT_FALSE(called);
+}
+
+// Every temporary download goes once used or failed: a run that ended, a refused program, a 404 (an
+// empty file that cannot start) and a download that broke off all leave the temporary folder as it was.
+class TemporaryFolder : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        oldTmp_ = env(L"TMP");
+        oldTemp_ = env(L"TEMP");
+        sandbox_ = std::make_unique<TempDir>();
+        std::wstring path = win32::widen(sandbox_->path());
+        SetEnvironmentVariableW(L"TMP", path.c_str());
+        SetEnvironmentVariableW(L"TEMP", path.c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TMP", oldTmp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", oldTemp_.c_str());
+    }
+    static std::wstring env(const wchar_t* name) {
+        wchar_t buffer[32768];
+        DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+        return std::wstring(buffer, n < 32768 ? n : 0);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(win32::widen(sandbox_->path())))
+            names.push_back(win32::narrow(entry.path().filename().wstring()));
+        return names;
+    }
+    std::unique_ptr<TempDir> sandbox_;
+    std::wstring oldTmp_, oldTemp_;
+};
+
+TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
+    test::HttpServer::Response broken;
+    broken.body = "MZ" + std::string(100000, 'x');
+    broken.dropAfter = 1000;  // the connection breaks in the middle of the body
+    server.serve("/broken.exe", broken);
+    std::string sawDuringRun;
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(5.0f), [&] {
+        sawDuringRun = entries().empty() ? "" : entries().front();
+    });
+    struct Case {
+        const char* path;
+        int outcome;  // 0 ran, 1 ZUProcessException, 2 ZUDownloadException
+    } cases[] = {{"/signed.exe", 0}, {"/unsigned.exe", 1}, {"/tampered.exe", 1}, {"/missing.exe", 1},
+                 {"/broken.exe", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        StubEnvironment stubEnv(record, 3);
+        sawDuringRun.clear();
+        int outcome = -1;
+        try {
+            RunResult result = downloader.run(server.url(c.path), {"-install"});
+            EXPECT_EQ(result.status, 3);
+            outcome = 0;
+        } catch (const zu::ZUProcessException&) {
+            outcome = 1;
+        } catch (const zu::ZUDownloadException&) {
+            outcome = 2;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.outcome != 2) {
+            EXPECT_TRUE(std::regex_match(sawDuringRun, std::regex("~t[a-z0-9]{6}\\.tmp")));
+        }
+        EXPECT_THAT(entries(), testing::IsEmpty());
+        DeleteFileW(win32::widen(record).c_str());
+    }
+}
+
+TEST_F(TemporaryFolder, DownloadToTempKeepsTheFileForTheCallerButNotAFailedOne) {
+    std::string path = TempHttpDownloader(std::make_shared<HttpDownloader>(), nullptr).downloadToTemp(
+        server.url("/signed.exe"));
+    EXPECT_THAT(entries(), ElementsAre(fileName(path)));
+    DeleteFileW(win32::widen(path).c_str());
+
+    std::uint16_t port;
+    {
+        test::HttpServer gone;
+        port = gone.port();
+    }
+    TempHttpDownloader downloader(std::make_shared<HttpDownloader>(2.0f), nullptr);
+    EXPECT_THROW(downloader.downloadToTemp("http://127.0.0.1:" + std::to_string(port) + "/x.exe"),
+                 zu::ZUDownloadException);
+    EXPECT_THAT(entries(), testing::IsEmpty());
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(VerifiedProgram, StartHandsOverStandardHandles) {
     ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     SetEnvironmentVariableW(L"VELVIN_STUB_STDOUT", L"hello from the child");
-    StartOptions options;
+    zu::process::LaunchOptions options;
     options.stdOutput = write;
     options.stdError = write;
     StartedProcess process = VerifiedProgram::open(copyOf(dir, "signed")).start({}, options);

@@ -1,21 +1,21 @@
 #include "vantor/zucore/install/installnamespace.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 
 #include "vantor/zucore/install/installthread.h"
-#include "win32/wide.h"
 #include "zu/application/listapps.h"
 #include "zu/config/app.h"
 #include "zu/config/zupath.h"
-#include "zu/install/commandline.h"
 #include "zu/install/dotnetinstaller.h"
 #include "zu/install/servers.h"
 #include "zu/logger.h"
+#include "zu/net/verifiedprogram.h"
+#include "zu/process/commandline.h"
 
 namespace vantor::zucore::install {
 namespace {
@@ -57,7 +57,7 @@ std::string bootstrapperParameters(const std::string& python, const std::string&
                                    const std::string& target) {
     // The target comes from the movie: quoted as one argument, so it can never add options of its own.
     return fmt::format("-uninstall\"{0}\" \"{1}\" {2} {3}", python, script, flag,
-                       zu::install::quoteArgument(target));
+                       zu::process::quoteArgument(target));
 }
 
 void callBootstrapper(const std::string& flag, const std::string& target) {
@@ -71,8 +71,25 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     const std::string parameters = bootstrapperParameters(python, script, flag, target);
     zu::logger::info(parameters);
     zu::logger::info(program);
-    ShellExecuteW(nullptr, L"open", win32::widen(program).c_str(), win32::widen(parameters).c_str(),
-                  win32::widen(coreDir).c_str(), SW_SHOWNORMAL);
+    // Only a signed bootstrapper runs: an unsigned one is logged and raised, and the call answers the
+    // empty value.
+    std::optional<zu::net::VerifiedProgram> bootstrapper;
+    try {
+        bootstrapper.emplace(zu::net::VerifiedProgram::open(program));
+    } catch (const zu::net::SignatureException& e) {
+        zu::logger::info(e.what());
+        throw;
+    }
+    zu::process::LaunchOptions options;
+    options.creationFlags = 0;
+    options.workingDirectory = coreDir;
+    options.showWindow = SW_SHOWNORMAL;
+    try {
+        bootstrapper->startWithParameters(parameters, options);
+    } catch (const zu::Win32Exception& e) {
+        // As before, a checked bootstrapper that does not start goes unanswered; it is only logged.
+        zu::logger::info(e.what());
+    }
 }
 
 Variant Uninstall(const Arguments& arguments, Application&) {

@@ -1,0 +1,121 @@
+#include "zu/process/launcher.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "win32/errortext.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+
+namespace zu::process {
+namespace {
+
+// Listed handles must be inheritable while CreateProcessW runs. The lock keeps two starts at once from
+// seeing each other's handles turned inheritable, also where a handle list is ignored.
+std::mutex& launchLock() {
+    static std::mutex m;
+    return m;
+}
+
+struct AttributeList {
+    std::vector<char> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
+    ~AttributeList() {
+        if (!storage.empty()) DeleteProcThreadAttributeList(get());
+    }
+};
+
+[[noreturn]] void throwLastError(const std::string& what) {
+    throw Win32Exception(what + ": " + win32::errorText(GetLastError()));
+}
+
+// Turns the listed handles inheritable for the start and back to what they were afterwards.
+class InheritFlags {
+public:
+    explicit InheritFlags(const std::vector<HANDLE>& handles) {
+        for (HANDLE h : handles) {
+            DWORD flags = 0;
+            GetHandleInformation(h, &flags);
+            saved_.push_back({h, flags & HANDLE_FLAG_INHERIT});
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        }
+    }
+    ~InheritFlags() {
+        for (const auto& [h, flag] : saved_) SetHandleInformation(h, HANDLE_FLAG_INHERIT, flag);
+    }
+    InheritFlags(const InheritFlags&) = delete;
+    InheritFlags& operator=(const InheritFlags&) = delete;
+
+private:
+    std::vector<std::pair<HANDLE, DWORD>> saved_;
+};
+
+std::string programName(const std::string& application, const std::string& commandLine) {
+    if (!application.empty()) return application;
+    if (!commandLine.empty() && commandLine.front() == '"') return commandLine.substr(1, commandLine.find('"', 1) - 1);
+    return commandLine.substr(0, commandLine.find_first_of(" \t"));
+}
+
+}  // namespace
+
+Launched launch(const std::string& application, const std::string& commandLine, const LaunchOptions& options) {
+    std::wstring applicationWide = win32::widen(application);
+    std::wstring line = win32::widen(commandLine);
+    std::wstring directory = win32::widen(options.workingDirectory);
+
+    std::vector<HANDLE> handles;
+    for (HANDLE h : {options.stdInput, options.stdOutput, options.stdError})
+        if (h && h != INVALID_HANDLE_VALUE && std::find(handles.begin(), handles.end(), h) == handles.end())
+            handles.push_back(h);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    if (options.showWindow >= 0) {
+        startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.StartupInfo.wShowWindow = static_cast<WORD>(options.showWindow);
+    }
+    AttributeList attributes;
+    DWORD flags = options.creationFlags;
+    if (!handles.empty()) {
+        startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = options.stdInput;
+        startup.StartupInfo.hStdOutput = options.stdOutput;
+        startup.StartupInfo.hStdError = options.stdError;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.storage.resize(size);
+        if (!InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
+            attributes.storage.clear();
+            throwLastError("InitializeProcThreadAttributeList");
+        }
+        if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                       handles.size() * sizeof(HANDLE), nullptr, nullptr))
+            throwLastError("UpdateProcThreadAttribute");
+        startup.lpAttributeList = attributes.get();
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    PROCESS_INFORMATION info{};
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    {
+        std::lock_guard lock(launchLock());
+        InheritFlags inherit(handles);
+        ok = CreateProcessW(applicationWide.empty() ? nullptr : applicationWide.c_str(), line.data(), nullptr,
+                            nullptr, handles.empty() ? FALSE : TRUE, flags, nullptr,
+                            directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
+        error = GetLastError();
+    }
+    if (!ok) {
+        SetLastError(error);
+        throwLastError("Cannot start " + programName(application, commandLine));
+    }
+    Launched launched;
+    launched.process.reset(info.hProcess);
+    launched.thread.reset(info.hThread);
+    launched.processId = info.dwProcessId;
+    return launched;
+}
+
+}  // namespace zu::process

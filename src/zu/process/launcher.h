@@ -1,0 +1,37 @@
+#pragma once
+// The one place that starts processes. A child inherits exactly the standard handles it is given (an
+// explicit handle list) and nothing else of ours, whatever other inheritable handles exist.
+//
+//   zu::process::LaunchOptions options;          // CREATE_NO_WINDOW, no handles
+//   options.stdOutput = pipeEnd;                 // handed over, and only it
+//   zu::process::Launched p = zu::process::launch(path, buildCommandLine(path, {"-x"}), options);
+#include <windows.h>
+
+#include <string>
+
+#include "win32/handle.h"
+
+namespace zu::process {
+
+struct LaunchOptions {
+    DWORD creationFlags = CREATE_NO_WINDOW;
+    // Set any of the three to hand the child these handles; they are the only handles it inherits.
+    HANDLE stdInput = nullptr;
+    HANDLE stdOutput = nullptr;
+    HANDLE stdError = nullptr;
+    std::string workingDirectory;  // empty: the caller's current folder
+    int showWindow = -1;           // an SW_ value for the program's first window; -1: its own choice
+};
+
+struct Launched {
+    win32::UniqueHandle process;
+    win32::UniqueHandle thread;
+    DWORD processId = 0;
+};
+
+// Starts `commandLine`. `application` is the file to run, never looked up along PATH; empty, Windows
+// takes the program from the command line's first word. Raises zu::Win32Exception
+// "Cannot start PROGRAM: <system text>" when CreateProcessW fails.
+Launched launch(const std::string& application, const std::string& commandLine, const LaunchOptions& options = {});
+
+}  // namespace zu::process
