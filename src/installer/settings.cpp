@@ -1,20 +1,26 @@
 #include "installer/settings.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
+#include "velvin/hosts.h"
 #include "zu/exception.h"
-
-#ifndef VELVIN_CONTENT_ORIGIN
-#define VELVIN_CONTENT_ORIGIN "https://content.velvindesktop.com"
-#endif
 
 namespace installer {
 namespace {
-constexpr char kSettingsText[] = VELVIN_CONTENT_ORIGIN
+constexpr std::string_view kHost = velvin::hosts::kContentServer;
+constexpr std::string_view kRest =
     "/apps/installer/velvin/static/VelvinDesktopInstaller2.swf\r\n"
     "520\r\n"
     "420\r\n"
     "Velvin Desktop Installer\r\n";
+// The content host and the rest, joined when compiling: the text is a constant like any literal.
+constexpr auto kSettingsText = [] {
+    std::array<char, kHost.size() + kRest.size()> text{};
+    std::copy(kRest.begin(), kRest.end(), std::copy(kHost.begin(), kHost.end(), text.begin()));
+    return text;
+}();
 
 int decimal(const std::string& text) {
     int value = 0;
@@ -25,7 +31,7 @@ int decimal(const std::string& text) {
 }
 }  // namespace
 
-const std::string_view defaultSettings{kSettingsText, sizeof(kSettingsText) - 1};
+const std::string_view defaultSettings{kSettingsText.data(), kSettingsText.size()};
 
 std::vector<std::string> splitSettingsLines(std::string_view text) {
     std::vector<std::string> lines;

@@ -24,59 +24,26 @@ std::string specialFolder(int csidl) {
 
 std::shared_ptr<Config> readFile(const std::string& path) { return ConfigParser::shared().parseFile(path); }
 
-// One machine-wide file. The lock is held across the read so two first uses read the file once.
+// <baseDir>/config/<fileName>: the machine-wide files.
+std::string desktopPath(const std::string& fileName) { return joinPath(baseDir(), {"config", fileName}); }
+
+// Trees of one kind of file, each kept under its key (the file name, or the application name byte for
+// byte). The lock is held across a read so two first uses read the file once; a failed read caches nothing.
 class FileCache {
 public:
-    std::shared_ptr<Config> get(const std::string& fileName) {
+    // `pathOf()` names the file; it is asked only when the key is not cached yet.
+    template <typename PathOf>
+    std::shared_ptr<Config> get(const std::string& key, PathOf pathOf) {
         std::lock_guard lock(mutex_);
-        if (!root_) root_ = readFile(pathOf(fileName));
-        return root_;
-    }
-    // The cache is replaced while the file's lock is still held, so writers of this process leave it in
-    // the order they changed the file.
-    void update(const std::string& fileName, const std::vector<std::string>& parts) {
-        setByPath(*get(fileName), parts);
-        const std::string path = pathOf(fileName);
-        ConfigFileLock fileLock(path);
-        const std::string text = readSharedFile(path);
-        std::shared_ptr<Config> fresh;
-        try {
-            fresh = ConfigParser::shared().parse(text);
-        } catch (...) {
-            throw zu::ZUFileException(std::current_exception(), "Unable to read " + path);
-        }
-        fresh->setPath(path);
-        setByPath(*fresh, parts);
-        try {
-            fresh->save();
-        } catch (...) {
-            throw zu::ZUFileException(std::current_exception(), "Unable to save " + path);
-        }
-        std::lock_guard lock(mutex_);
-        root_ = fresh;
-    }
-    void reset() {
-        std::lock_guard lock(mutex_);
-        root_.reset();
-    }
-
-private:
-    static std::string pathOf(const std::string& fileName) { return joinPath(baseDir(), {"config", fileName}); }
-
-    std::mutex mutex_;
-    std::shared_ptr<Config> root_;
-};
-
-// One file per application, keyed by the application name byte for byte.
-class AppFileCache {
-public:
-    std::shared_ptr<Config> get(const std::string& app, const std::string& fileName) {
-        std::lock_guard lock(mutex_);
-        auto it = roots_.find(app);
+        auto it = roots_.find(key);
         if (it != roots_.end()) return it->second;
-        auto root = readFile(joinPath(appDir(app), {"config", fileName}));
-        roots_.emplace(app, root);
+        auto root = readFile(pathOf());
+        roots_.emplace(key, root);
         return root;
+    }
+    void put(const std::string& key, std::shared_ptr<Config> root) {
+        std::lock_guard lock(mutex_);
+        roots_[key] = std::move(root);
     }
     void reset() {
         std::lock_guard lock(mutex_);
@@ -91,9 +58,9 @@ private:
 struct Caches {
     FileCache desktopData;
     FileCache desktopConfig;
-    AppFileCache appData;
-    AppFileCache appConfig;
-    AppFileCache appUserConfig;
+    FileCache appData;
+    FileCache appConfig;
+    FileCache appUserConfig;
 };
 
 Caches& caches() {
@@ -101,18 +68,46 @@ Caches& caches() {
     return instance;
 }
 
-}  // namespace
-
-std::shared_ptr<Config> desktopData() { return caches().desktopData.get("desktopdata.cfg"); }
-std::shared_ptr<Config> desktopConfig() { return caches().desktopConfig.get("desktopconfig.cfg"); }
-std::shared_ptr<Config> appData(const std::string& app) { return caches().appData.get(app, "appdata.cfg"); }
-std::shared_ptr<Config> appConfig(const std::string& app) { return caches().appConfig.get(app, "appconfig.cfg"); }
-std::shared_ptr<Config> appUserConfig(const std::string& app) {
-    return caches().appUserConfig.get(app, "appuserconfig.cfg");
+std::shared_ptr<Config> desktopFile(FileCache& cache, const std::string& fileName) {
+    return cache.get(fileName, [&] { return desktopPath(fileName); });
 }
 
+std::shared_ptr<Config> appFile(FileCache& cache, const std::string& app, const std::string& fileName) {
+    return cache.get(app, [&] { return joinPath(appDir(app), {"config", fileName}); });
+}
+
+}  // namespace
+
+std::shared_ptr<Config> desktopData() { return desktopFile(caches().desktopData, "desktopdata.cfg"); }
+std::shared_ptr<Config> desktopConfig() { return desktopFile(caches().desktopConfig, "desktopconfig.cfg"); }
+std::shared_ptr<Config> appData(const std::string& app) { return appFile(caches().appData, app, "appdata.cfg"); }
+std::shared_ptr<Config> appConfig(const std::string& app) { return appFile(caches().appConfig, app, "appconfig.cfg"); }
+std::shared_ptr<Config> appUserConfig(const std::string& app) {
+    return appFile(caches().appUserConfig, app, "appuserconfig.cfg");
+}
+
+// The cache is replaced while the file's lock is still held, so writers of this process leave it in the
+// order they changed the file.
 void setDesktopConfigValue(const std::vector<std::string>& parts) {
-    caches().desktopConfig.update("desktopconfig.cfg", parts);
+    const std::string fileName = "desktopconfig.cfg";
+    setByPath(*desktopConfig(), parts);
+    const std::string path = desktopPath(fileName);
+    ConfigFileLock fileLock(path);
+    const std::string text = readSharedFile(path);
+    std::shared_ptr<Config> fresh;
+    try {
+        fresh = ConfigParser::shared().parse(text);
+    } catch (...) {
+        throw zu::ZUFileException(std::current_exception(), "Unable to read " + path);
+    }
+    fresh->setPath(path);
+    setByPath(*fresh, parts);
+    try {
+        fresh->save();
+    } catch (...) {
+        throw zu::ZUFileException(std::current_exception(), "Unable to save " + path);
+    }
+    caches().desktopConfig.put(fileName, fresh);
 }
 
 void resetConfigCachesForTesting() {

@@ -27,6 +27,20 @@ private:
     std::shared_ptr<PipeReader> stream_;
 };
 
+// Appends each entry of a "components" option: its name (which must be plain), then its options as
+// "-name value" pairs. The uninstaller logs each name as it goes.
+void appendComponents(const external::Variant& components, std::vector<std::string>& words, bool logNames) {
+    for (const auto& [component, componentOptions] : components.asMap()) {
+        zu::config::requirePlainName(component);
+        words.push_back(component);
+        if (logNames) logger::info("Got Component: " + component);
+        for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
+            words.push_back("-" + optionName);
+            words.push_back(optionValue.asText());
+        }
+    }
+}
+
 }  // namespace
 
 std::string joinWords(const std::vector<std::string>& words) {
@@ -53,14 +67,7 @@ std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, 
         if (key == "required") {
             for (const external::Variant& item : value.asList()) words.push_back(item.asText());
         } else if (key == "components") {
-            for (const auto& [component, componentOptions] : value.asMap()) {
-                zu::config::requirePlainName(component);
-                tail.push_back(component);
-                for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
-                    tail.push_back("-" + optionName);
-                    tail.push_back(optionValue.asText());
-                }
-            }
+            appendComponents(value, tail, false);
         } else {
             words.push_back("-" + key);
             words.push_back(value.asText());
@@ -118,15 +125,7 @@ void BaseInstaller::uninstall(const std::string& name, const Options* options) {
     if (options) {
         for (const auto& [key, value] : *options) {
             if (key == "components") {
-                for (const auto& [component, componentOptions] : value.asMap()) {
-                    zu::config::requirePlainName(component);
-                    words.push_back(component);
-                    logger::info("Got Component: " + component);
-                    for (const auto& [optionName, optionValue] : componentOptions.asMap()) {
-                        words.push_back("-" + optionName);
-                        words.push_back(optionValue.asText());
-                    }
-                }
+                appendComponents(value, words, true);
             } else {
                 const std::string& text = value.asText();
                 logger::info("Got Option: " + key + " = " + text);

@@ -1,7 +1,7 @@
 #pragma once
-// Where the installers download from: scheme and host, without a trailing slash. Build settings with
-// production defaults; test builds (not the release) also honour the environment variables
-// VELVIN_FLASH_SERVER, VELVIN_DOTNET_SERVER and VELVIN_CONTENT_SERVER so tests can point them at loopback.
+// Where the installers download from: scheme and host, without a trailing slash. The build settings
+// VELVIN_FLASH_SERVER, VELVIN_DOTNET_SERVER and VELVIN_CONTENT_SERVER (cmake/Hosts.cmake); test builds
+// (not the release) also honour environment variables of the same names so tests can point them elsewhere.
 #include <string>
 
 namespace zu::install {

@@ -7,14 +7,9 @@
 namespace vantor::zucore::config {
 namespace {
 
+using external::argument;
 using external::Variant;
 using Node = std::shared_ptr<zu::config::ConfigBase>;
-
-const Variant& argument(const std::vector<Variant>& arguments, size_t index) {
-    if (index >= arguments.size())
-        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
-    return arguments[index];
-}
 
 // Follows the texts from `first` on, one lookup each.
 Variant walk(Node node, const std::vector<Variant>& arguments, size_t first) {

@@ -20,13 +20,8 @@
 namespace vantor::zucore::install {
 namespace {
 
+using external::argument;
 using external::Variant;
-
-const Variant& argument(const Arguments& arguments, size_t index) {
-    if (index >= arguments.size())
-        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
-    return arguments[index];
-}
 
 template <typename Worker>
 Variant startWorker(const Arguments& arguments, Application& application) {
@@ -48,7 +43,6 @@ InstallNamespace::InstallNamespace(Application& application) : NamespaceResolver
     addFunction("IsDotNetInstalled", &IsDotNetInstalled);
 }
 
-
 std::string installConfigUrl() {
     return zu::install::contentServer() + "/apps/installer/rizazudud/install_rizazudud.xml";
 }
@@ -56,8 +50,7 @@ std::string installConfigUrl() {
 std::string bootstrapperParameters(const std::string& python, const std::string& script, const std::string& flag,
                                    const std::string& target) {
     // The target comes from the movie: quoted as one argument, so it can never add options of its own.
-    return fmt::format("-uninstall\"{0}\" \"{1}\" {2} {3}", python, script, flag,
-                       zu::process::quoteArgument(target));
+    return fmt::format("-uninstall\"{0}\" \"{1}\" {2} {3}", python, script, flag, zu::process::quoteArgument(target));
 }
 
 void callBootstrapper(const std::string& flag, const std::string& target) {

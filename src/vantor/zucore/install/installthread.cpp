@@ -1,10 +1,12 @@
 #include "vantor/zucore/install/installthread.h"
 
+#include "external/proxy/scriptfunction.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
 
 namespace vantor::zucore::install {
 
+using external::argument;
 using external::Variant;
 using zu::install::BaseInstaller;
 
@@ -34,12 +36,6 @@ void InstallThread::onProgress(const std::string& text) { callMovie("OnProgress"
 
 void InstallThread::onError(const std::string& text) { callMovie("OnError", text); }
 
-const Variant& InstallThread::argument(size_t index) const {
-    if (index >= arguments.size())
-        throw zu::IllegalArgumentException("Missing argument " + std::to_string(index + 1));
-    return arguments[index];
-}
-
 void InstallThread::run() {
     // The callbacks keep this object alive: the output relay may outlive `run`.
     auto self = std::static_pointer_cast<InstallThread>(shared_from_this());
@@ -62,14 +58,14 @@ void InstallThread::run() {
 }
 
 void InstallThread::work(BaseInstaller& installer) {
-    installer.installComponent(argument(0).asText(), argument(1).asMap());
+    installer.installComponent(argument(arguments, 0).asText(), argument(arguments, 1).asMap());
 }
 
-void MetaInstallThread::work(BaseInstaller& installer) { installer.installComponents(argument(0).asMap()); }
+void MetaInstallThread::work(BaseInstaller& installer) { installer.installComponents(argument(arguments, 0).asMap()); }
 
 void UninstallThread::work(BaseInstaller& installer) {
-    const Variant& options = argument(1);
-    const std::string& name = argument(0).asText();
+    const Variant& options = argument(arguments, 1);
+    const std::string& name = argument(arguments, 0).asText();
     installer.uninstall(name, options.isEmpty() ? nullptr : &options.asMap());
 }
 

@@ -33,8 +33,6 @@ protected:
     // The request itself: installComponent(argument 0 as text, argument 1 as map).
     virtual void work(zu::install::BaseInstaller& installer);
 
-    const external::Variant& argument(size_t index) const;
-
     std::vector<external::Variant> arguments;
     zu::application::IZUApplication* application;
 

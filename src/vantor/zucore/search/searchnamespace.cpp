@@ -18,12 +18,12 @@ namespace {
 using external::Variant;
 
 const std::string& textArgument(const std::vector<Variant>& arguments, size_t index) {
-    return arguments.at(index).asText();
+    return external::argument(arguments, index).asText();
 }
 
 // Numbers from the movie are real; native callers may hand in the other number kinds.
 long double numberArgument(const std::vector<Variant>& arguments, size_t index) {
-    const Variant& value = arguments.at(index);
+    const Variant& value = external::argument(arguments, index);
     switch (value.kind()) {
         case Variant::Kind::Float: return value.asFloat();
         case Variant::Kind::Double: return value.asDouble();

@@ -18,6 +18,7 @@
 #include "win32/registrykey.h"
 #include "zu/application/appfiles.h"
 #include "zu/application/application.h"
+#include "zu/exception.h"
 #include "zu/search/internethost.h"
 
 namespace {
@@ -164,6 +165,40 @@ TEST_F(GenSearchUrlCalls, BadArgumentsAnswerTheNullElement) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(call("GenSearchUrl", cases[i]), "<null/>") << i;
         EXPECT_EQ(lines_, (std::vector<std::string>{"INFO: GenSearchUrl\n", kCaught})) << i;
+    }
+}
+
+// A call with too few arguments fails as in every other namespace: "Missing argument N" (counted from 1)
+// when called directly, the null element and the resolver's log line when called by the movie.
+TEST_F(SearchCalls, MissingArgumentsFailAsInTheOtherNamespaces) {
+    struct Case {
+        std::string function;
+        external::ScriptFunction native;
+        std::vector<Variant> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"GenSearchUrl", &vantor::zucore::search::GenSearchUrl, {}, "Missing argument 1"},
+        {"GenSearchUrl",
+         &vantor::zucore::search::GenSearchUrl,
+         {Variant("cats"), Variant("ie"), Variant("f"), number(1)},
+         "Missing argument 5"},
+        {"GenSearchUrl",
+         &vantor::zucore::search::GenSearchUrl,
+         {Variant("cats"), Variant("ie"), Variant("f"), number(1), Variant("viewer")},
+         "Missing argument 6"},
+        {"GetSearchTextForApp", &vantor::zucore::search::GetSearchTextForApp, {}, "Missing argument 1"},
+        {"GetSearchBrandForApp", &vantor::zucore::search::GetSearchBrandForApp, {}, "Missing argument 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.native(c.arguments, application_);
+            ADD_FAILURE() << c.function << " answered without its arguments";
+        } catch (const zu::IllegalArgumentException& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.function;
+        }
+        EXPECT_EQ(call(c.function, c.arguments), "<null/>") << c.function;
+        EXPECT_EQ(lines_, (std::vector<std::string>{"INFO: " + c.function + "\n", kCaught})) << c.function;
     }
 }
 
