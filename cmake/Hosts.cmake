@@ -5,16 +5,6 @@
 # Flash download hosts at run time; the movie's address is always the built-in one.
 include(${CMAKE_CURRENT_LIST_DIR}/requirehttps.cmake)
 
-# Earlier names of two settings: a value given under one is taken over, and the earlier name forgotten.
-function(velvin_renamed_host earlier name)
-  if(DEFINED CACHE{${earlier}})
-    set(${name} "${${earlier}}" CACHE STRING "" FORCE)
-    unset(${earlier} CACHE)
-  endif()
-endfunction()
-velvin_renamed_host(VELVIN_CONTENT_ORIGIN VELVIN_CONTENT_SERVER)
-velvin_renamed_host(VELVIN_FLASH_INSTALLER_HOST VELVIN_FLASH_SERVER)
-
 # velvin_host(<name> <release host> <description>)
 function(velvin_host name release_host description)
   set(default "http://127.0.0.1:47821")
