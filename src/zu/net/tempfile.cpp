@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 
 #include "win32/errortext.h"
+#include "win32/lasterror.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
@@ -43,7 +44,7 @@ TempFile createTempFile() {
         if (file) return TempFile{path, std::move(file)};
         DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-            throw IOException("could not create temporary file: " + win32::errorText(code));
+            win32::throwError<IOException>("could not create temporary file", code);
     }
     throw IOException("could not create temporary file");
 }
