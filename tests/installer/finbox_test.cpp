@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
 
@@ -22,16 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string libraryImage() {
     const char* bin = std::getenv("VELVIN_BINARY_DIR");
-    return readFile(fs::path(bin ? bin : ".") / "flashhost" / "flashhost.dll");
+    return test::readFile(fs::path(bin ? bin : ".") / "flashhost" / "flashhost.dll");
 }
 
 void setControlVersion(const wchar_t* version) {
