@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "win32/lasterror.h"
+#include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/process/commandline.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "win32/lasterror.h"
+#include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/servers.h"

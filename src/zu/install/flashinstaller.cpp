@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
-#include "win32/lasterror.h"
 #include "win32/wide.h"
 #include "zu/config/app.h"
 #include "zu/config/zupath.h"
@@ -16,7 +16,6 @@
 #include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
-
 
 namespace zu::install {
 namespace {

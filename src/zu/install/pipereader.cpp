@@ -1,7 +1,6 @@
 #include "zu/install/pipereader.h"
 
 #include "win32/errortext.h"
-#include "win32/lasterror.h"
 #include "zu/exception.h"
 
 namespace zu::install {

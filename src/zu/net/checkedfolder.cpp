@@ -2,7 +2,7 @@
 // content rather than its name, so a DLL or a renamed program cannot slip in beside a checked one.
 #include <filesystem>
 
-#include "win32/lasterror.h"
+#include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/net/verifiedprogram.h"
 

@@ -1,7 +1,7 @@
 #include "zu/net/fileoutputstream.h"
 
+#include "win32/errortext.h"
 #include "win32/files.h"
-#include "win32/lasterror.h"
 #include "zu/exception.h"
 
 namespace zu::net {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
-#include "win32/lasterror.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/logger.h"

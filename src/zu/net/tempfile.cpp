@@ -4,7 +4,6 @@
 #include <bcrypt.h>
 
 #include "win32/errortext.h"
-#include "win32/lasterror.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/logger.h"

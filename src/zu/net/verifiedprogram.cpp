@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "win32/errortext.h"
-#include "win32/lasterror.h"
 #include "win32/wide.h"
 #include "zu/process/commandline.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "win32/lasterror.h"
+#include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 

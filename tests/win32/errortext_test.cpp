@@ -1,10 +1,9 @@
-#include "win32/lasterror.h"
+#include "win32/errortext.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include "win32/errortext.h"
 #include "zu/exception.h"
 
 namespace {
