@@ -6,6 +6,7 @@
 #include <random>
 
 #include "win32/errortext.h"
+#include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -47,7 +48,7 @@ std::wstring createPrivateFolder() {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &descriptor,
                                                               nullptr))
-        throw zu::IOException("Unable to build the library folder's access list: " + win32::errorText(GetLastError()));
+        win32::throwLastError<zu::IOException>("Unable to build the library folder's access list");
     win32::UniqueLocal descriptorOwner(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -55,7 +56,7 @@ std::wstring createPrivateFolder() {
         // A folder that already exists is someone else's: only a folder we created ourselves is used.
         if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS)
-            throw zu::IOException("Unable to create a folder for the Flash library: " + win32::errorText(GetLastError()));
+            win32::throwLastError<zu::IOException>("Unable to create a folder for the Flash library");
     }
     throw zu::IOException("Unable to create a folder for the Flash library");
 }
@@ -63,15 +64,9 @@ std::wstring createPrivateFolder() {
 void writeImage(const std::wstring& path, std::string_view image) {
     win32::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw zu::IOException("Unable to create the Flash library file: " + win32::errorText(GetLastError()));
-    size_t done = 0;
-    while (done < image.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(image.size() - done, 1 << 20));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), image.data() + done, chunk, &written, nullptr) || written == 0)
-            throw zu::IOException("Unable to write the Flash library file: " + win32::errorText(GetLastError()));
-        done += written;
-    }
+    if (!file) win32::throwLastError<zu::IOException>("Unable to create the Flash library file");
+    if (!win32::writeAll(file.get(), image))
+        win32::throwLastError<zu::IOException>("Unable to write the Flash library file");
 }
 
 template <typename T>
@@ -100,8 +95,7 @@ void load(std::string_view image) {
         lib.path = lib.folder + L"\\flashhost.dll";
         writeImage(lib.path, image);
         lib.module.reset(LoadLibraryW(lib.path.c_str()));
-        if (!lib.module)
-            throw zu::Exception("Unable to load the Flash library: " + win32::errorText(GetLastError()));
+        if (!lib.module) win32::throwLastError<zu::Exception>("Unable to load the Flash library");
         HMODULE m = lib.module.get();
         EntryPoints& e = lib.entries;
         resolve(m, "FPCIsFlashInstalled", e.FPCIsFlashInstalled);

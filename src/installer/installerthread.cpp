@@ -5,6 +5,7 @@
 #include "installer/finboxdynamic.h"
 #include "installer/installerwindow.h"
 #include "win32/errortext.h"
+#include "win32/files.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
@@ -47,7 +48,7 @@ void InstallerThread::downloadMovie() {
         throw;
     }
     // Any answer but 200 writes no file.
-    if (GetFileAttributesW(widePart.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!win32::pathExists(partPath))
         throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
     if (!MoveFileExW(widePart.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const std::string reason = win32::errorText(GetLastError());

@@ -72,13 +72,11 @@ struct FindHandleTraits {
 inline void closeKey(HKEY k) noexcept { ::RegCloseKey(k); }
 inline void freeLibrary(HMODULE m) noexcept { ::FreeLibrary(m); }
 inline void localFree(HLOCAL p) noexcept { ::LocalFree(p); }
-inline void destroyWindow(HWND w) noexcept { ::DestroyWindow(w); }
 
 using UniqueHandle = Unique<KernelHandleTraits>;
 using UniqueFind = Unique<FindHandleTraits>;
 using UniqueKey = Unique<NullTraits<HKEY, closeKey>>;
 using UniqueModule = Unique<NullTraits<HMODULE, freeLibrary>>;
 using UniqueLocal = Unique<NullTraits<HLOCAL, localFree>>;
-using UniqueWindow = Unique<NullTraits<HWND, destroyWindow>>;
 
 }  // namespace win32

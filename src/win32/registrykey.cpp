@@ -37,7 +37,9 @@ REGSAM RegistryKey::viewAccess(REGSAM access) noexcept {
 RegistryKey::RegistryKey(HKEY handle, std::string name, bool systemKey, bool writable)
     : handle_(handle), name_(std::move(name)), systemKey_(systemKey), writable_(writable) {}
 
-RegistryKey::~RegistryKey() { close(); }
+RegistryKey::~RegistryKey() {
+    if (systemKey_) handle_.release();  // the predefined roots are never closed
+}
 
 RegistryKey& RegistryKey::root(HKEY handle) {
     // Created on first use and never destroyed: other threads may still read through them at exit.
@@ -54,15 +56,12 @@ RegistryKey& RegistryKey::CurrentConfig() { static RegistryKey& k = root(HKEY_CU
 RegistryKey& RegistryKey::DynData() { static RegistryKey& k = root(HKEY_DYN_DATA); return k; }
 
 void RegistryKey::close() noexcept {
-    if (handle_ && !systemKey_) {
-        RegCloseKey(handle_);
-        handle_ = nullptr;
-    }
+    if (!systemKey_) handle_.reset();
 }
 
 std::unique_ptr<RegistryKey> RegistryKey::openSubKey(const std::string& subKey, bool writable) {
     HKEY h = nullptr;
-    LONG rc = RegOpenKeyExW(handle_, widen(subKey).c_str(), 0, viewAccess(writable ? kReadWrite : kRead), &h);
+    LONG rc = RegOpenKeyExW(handle_.get(), widen(subKey).c_str(), 0, viewAccess(writable ? kReadWrite : kRead), &h);
     if (rc == ERROR_ACCESS_DENIED) throwRegistryError(rc, childName(name_, subKey));
     if (rc != ERROR_SUCCESS || !usable(h)) return nullptr;
     return std::unique_ptr<RegistryKey>(new RegistryKey(h, childName(name_, subKey), false, writable));
@@ -71,8 +70,8 @@ std::unique_ptr<RegistryKey> RegistryKey::openSubKey(const std::string& subKey, 
 std::unique_ptr<RegistryKey> RegistryKey::createSubKey(const std::string& subKey) {
     HKEY h = nullptr;
     DWORD disposition = 0;
-    LONG rc = RegCreateKeyExW(handle_, widen(subKey).c_str(), 0, nullptr, 0, viewAccess(kReadWrite), nullptr,
-                              &h, &disposition);
+    LONG rc = RegCreateKeyExW(handle_.get(), widen(subKey).c_str(), 0, nullptr, 0, viewAccess(kReadWrite), nullptr, &h,
+                              &disposition);
     if (rc != ERROR_SUCCESS) throwRegistryError(rc, childName(name_, subKey));
     if (!usable(h)) return nullptr;
     std::string name = subKey.empty() ? name_ : childName(name_, subKey);
@@ -88,15 +87,14 @@ std::string RegistryKey::getValue(const std::string& valueName, const std::strin
                                   bool doNotExpand) const {
     std::wstring wname = widen(valueName);
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(handle_, wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(handle_.get(), wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return defaultValue;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return defaultValue;
 
     std::vector<wchar_t> buffer(size / 2);
     DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (!buffer.empty() &&
-        RegQueryValueExW(handle_, wname.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                         &got) != ERROR_SUCCESS)
+    if (!buffer.empty() && RegQueryValueExW(handle_.get(), wname.c_str(), nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(buffer.data()), &got) != ERROR_SUCCESS)
         return defaultValue;  // changed or removed between the two reads
     std::wstring text(buffer.data(), buffer.size());
     if (auto nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
@@ -114,12 +112,12 @@ std::string RegistryKey::getValue(const std::string& valueName, const std::strin
 int32_t RegistryKey::getValue(const std::string& valueName, int32_t defaultValue) const {
     std::wstring wname = widen(valueName);
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(handle_, wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(handle_.get(), wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_DWORD)
         return defaultValue;
     int32_t value = 0;
     DWORD got = sizeof(value);
-    RegQueryValueExW(handle_, wname.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &got);
+    RegQueryValueExW(handle_.get(), wname.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &got);
     return value;
 }
 
@@ -131,19 +129,19 @@ void RegistryKey::setValue(const std::string& valueName, int32_t value, Registry
     LONG rc = ERROR_SUCCESS;
     switch (kind) {
         case RegistryValueKind::DWord:
-            rc = RegSetValueExW(handle_, wname.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+            rc = RegSetValueExW(handle_.get(), wname.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                                 sizeof(value));
             break;
         case RegistryValueKind::QWord: {
             int64_t wide = value;
-            rc = RegSetValueExW(handle_, wname.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&wide),
+            rc = RegSetValueExW(handle_.get(), wname.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&wide),
                                 sizeof(wide));
             break;
         }
         case RegistryValueKind::String:
         case RegistryValueKind::ExpandString: {
             std::wstring text = std::to_wstring(value);
-            rc = RegSetValueExW(handle_, wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+            rc = RegSetValueExW(handle_.get(), wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                 static_cast<DWORD>(text.size() * 2 + 2));
             break;
         }

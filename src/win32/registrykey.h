@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "win32/handle.h"
+
 namespace win32 {
 
 enum class RegistryValueKind : int {
@@ -44,7 +46,7 @@ public:
 
     bool writable() const noexcept { return writable_; }
     bool systemKey() const noexcept { return systemKey_; }
-    HKEY handle() const noexcept { return handle_; }
+    HKEY handle() const noexcept { return handle_.get(); }
 
     std::string getValue(const std::string& valueName, const std::string& defaultValue,
                          bool doNotExpand = false) const;
@@ -62,7 +64,7 @@ private:
     RegistryKey(HKEY handle, std::string name, bool systemKey, bool writable);
     static RegistryKey& root(HKEY handle);
 
-    HKEY handle_;
+    UniqueKey handle_;
     std::string name_;
     bool systemKey_;
     bool writable_;

@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
+#include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
 
@@ -22,16 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string libraryImage() {
     const char* bin = std::getenv("VELVIN_BINARY_DIR");
-    return readFile(fs::path(bin ? bin : ".") / "flashhost" / "flashhost.dll");
+    return test::readFile(fs::path(bin ? bin : ".") / "flashhost" / "flashhost.dll");
 }
 
 void setControlVersion(const wchar_t* version) {
@@ -40,13 +34,12 @@ void setControlVersion(const wchar_t* version) {
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
         return;
     }
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &h,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+    win32::UniqueKey h;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, h.put(), nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExW(h.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                    static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
-    RegCloseKey(h);
 }
 
 // Serves this thread's windows until `done`; returns whether a WM_QUIT came by.

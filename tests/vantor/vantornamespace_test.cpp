@@ -15,6 +15,7 @@
 #include "external/externalinterfaceserializer.h"
 #include "support/logcapture.h"
 #include "vantor/browser/browser.h"
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
@@ -77,12 +78,10 @@ public:
     }
 
     static void remove() {
-        HKEY mozilla = nullptr;
+        win32::UniqueKey mozilla;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Mozilla", 0, win32::RegistryKey::viewAccess(KEY_ALL_ACCESS),
-                          &mozilla) == ERROR_SUCCESS) {
-            RegDeleteTreeW(mozilla, L"Mozilla Firefox");
-            RegCloseKey(mozilla);
-        }
+                          mozilla.put()) == ERROR_SUCCESS)
+            RegDeleteTreeW(mozilla.get(), L"Mozilla Firefox");
     }
     static void setText(win32::RegistryKey& key, const std::string& name, const std::string& value,
                         DWORD type = REG_SZ) {

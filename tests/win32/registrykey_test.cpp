@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win32/errortext.h"
+#include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 
@@ -30,13 +31,12 @@ protected:
 
     // Raw read through the API, to see what was really stored.
     std::vector<BYTE> raw(const std::string& value, DWORD* type) {
-        HKEY h = nullptr;
-        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, win32::widen(path_).c_str(), 0, KEY_READ, &h), ERROR_SUCCESS);
+        win32::UniqueKey h;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, win32::widen(path_).c_str(), 0, KEY_READ, h.put()), ERROR_SUCCESS);
         DWORD size = 0;
-        RegQueryValueExW(h, win32::widen(value).c_str(), nullptr, type, nullptr, &size);
+        RegQueryValueExW(h.get(), win32::widen(value).c_str(), nullptr, type, nullptr, &size);
         std::vector<BYTE> data(size);
-        RegQueryValueExW(h, win32::widen(value).c_str(), nullptr, type, data.data(), &size);
-        RegCloseKey(h);
+        RegQueryValueExW(h.get(), win32::widen(value).c_str(), nullptr, type, data.data(), &size);
         return data;
     }
     void rawSet(const std::string& value, DWORD type, const void* data, DWORD size) {
@@ -245,12 +245,9 @@ TEST_F(RegistryKeyTest, LocalMachineUsesThe32BitView) {
         ASSERT_NE(key, nullptr);
         key->setValue("v", 32);
     }
-    HKEY h = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_32KEY, &h), ERROR_SUCCESS);
-    if (h) RegCloseKey(h);
-    h = nullptr;
-    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &h), ERROR_SUCCESS);
-    if (h) RegCloseKey(h);
+    win32::UniqueKey h;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_32KEY, h.put()), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, h.put()), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, KEY_WOW64_32KEY, 0), ERROR_SUCCESS);
 }
 #endif

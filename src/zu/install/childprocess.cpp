@@ -13,10 +13,6 @@ namespace {
 
 constexpr DWORD kPipeBuffer = 64 * 1024;
 
-[[noreturn]] void throwLastError(const std::string& what) {
-    throw Win32Exception(what + ": " + win32::errorText(GetLastError()));
-}
-
 struct PipePair {
     win32::UniqueHandle ours;    // overlapped, read by us
     win32::UniqueHandle child;   // synchronous, written by the child
@@ -33,10 +29,10 @@ PipePair outputPipe() {
                                                        FILE_FLAG_FIRST_PIPE_INSTANCE,
                                      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer,
                                      kPipeBuffer, 0, nullptr));
-    if (!pair.ours) throwLastError("CreateNamedPipe");
+    if (!pair.ours) win32::throwLastError("CreateNamedPipe");
     pair.child.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!pair.child) throwLastError("Open pipe");
+    if (!pair.child) win32::throwLastError("Open pipe");
     return pair;
 }
 
@@ -52,7 +48,7 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
         PipePair out = outputPipe();
         PipePair err = outputPipe();
         win32::UniqueHandle stdinRead, stdinWrite;
-        if (!CreatePipe(stdinRead.put(), stdinWrite.put(), nullptr, 0)) throwLastError("CreatePipe");
+        if (!CreatePipe(stdinRead.put(), stdinWrite.put(), nullptr, 0)) win32::throwLastError("CreatePipe");
         stdinWrite.reset();  // never written: the child reads the end of input at once
 
         process::LaunchOptions options;

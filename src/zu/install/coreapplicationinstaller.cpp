@@ -45,7 +45,7 @@ std::string packageName(const std::string& url) {
 
 void copyPackage(const std::string& from, const std::string& to) {
     if (!CopyFileW(win32::widen(from).c_str(), win32::widen(to).c_str(), FALSE))
-        throw zu::IOException(to + ": " + win32::errorText(GetLastError()));
+        win32::throwLastError<zu::IOException>(to);
 }
 
 }  // namespace

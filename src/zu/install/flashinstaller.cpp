@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "win32/errortext.h"
+#include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/config/app.h"
@@ -15,7 +16,6 @@
 #include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
-
 
 namespace zu::install {
 namespace {
@@ -34,7 +34,7 @@ TrustFileScan scanTrustFile(const std::string& path, const std::string& folder) 
         win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) throw IOException("Cannot open " + path + ": " + win32::errorText(GetLastError()));
+        if (!file) win32::throwLastError<IOException>("Cannot open " + path);
         std::string line;
         char last = '\n';
         char buffer[4096];
@@ -45,7 +45,7 @@ TrustFileScan scanTrustFile(const std::string& path, const std::string& folder) 
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
-                throw IOException("Cannot read " + path + ": " + win32::errorText(GetLastError()));
+                win32::throwLastError<IOException>("Cannot read " + path);
             if (got == 0) break;
             for (DWORD i = 0; i < got; ++i) {
                 if (buffer[i] == '\n') {
@@ -74,12 +74,9 @@ TrustFileScan scanTrustFile(const std::string& path, const std::string& folder) 
 void appendLine(const std::string& path, const std::string& text) {
     win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw IOException("Cannot open " + path + ": " + win32::errorText(GetLastError()));
-    DWORD written = 0;
-    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size())
-        throw IOException("Cannot write " + path + ": " + win32::errorText(GetLastError()));
-    if (!CloseHandle(file.release())) throw IOException("Cannot close " + path + ": " + win32::errorText(GetLastError()));
+    if (!file) win32::throwLastError<IOException>("Cannot open " + path);
+    if (!win32::writeAll(file.get(), text)) win32::throwLastError<IOException>("Cannot write " + path);
+    if (!CloseHandle(file.release())) win32::throwLastError<IOException>("Cannot close " + path);
 }
 
 void appendToTrustFile(const std::string& folder, const std::string& trustDir) {

@@ -27,7 +27,7 @@ std::optional<size_t> PipeReader::read(char* buffer, size_t size) {
     if (!ReadFile(pipe_.get(), buffer, request, &count, &overlapped)) {
         DWORD error = GetLastError();
         if (error == ERROR_BROKEN_PIPE) return std::nullopt;
-        if (error != ERROR_IO_PENDING) throw IOException("Pipe: " + win32::errorText(error));
+        if (error != ERROR_IO_PENDING) win32::throwError<IOException>("Pipe", error);
         HANDLE waits[] = {readDone_.get(), stop_.get()};
         DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         if (which != WAIT_OBJECT_0) CancelIoEx(pipe_.get(), &overlapped);
@@ -36,7 +36,7 @@ std::optional<size_t> PipeReader::read(char* buffer, size_t size) {
             error = GetLastError();
             if (error == ERROR_BROKEN_PIPE) return std::nullopt;
             if (error == ERROR_OPERATION_ABORTED) throw IOException("Pipe closed");
-            throw IOException("Pipe: " + win32::errorText(error));
+            win32::throwError<IOException>("Pipe", error);
         }
         if (which != WAIT_OBJECT_0 && count == 0) throw IOException("Pipe closed");
     }

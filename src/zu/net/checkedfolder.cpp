@@ -38,9 +38,7 @@ std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, co
         // Read sharing only, as for the program itself: a checked file cannot change before the start.
         win32::UniqueHandle file(CreateFileW(it->path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            throw SignatureException("Cannot open " + path + " for the signature check: " +
-                                     win32::errorText(GetLastError()));
+        if (!file) win32::throwLastError<SignatureException>("Cannot open " + path + " for the signature check");
         if (!startsWithMz(file.get())) continue;
         verifySignature(file.get(), path);
         held.push_back(std::move(file));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "win32/errortext.h"
+#include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -13,10 +14,6 @@
 
 namespace zu::net {
 namespace {
-
-bool fileExists(const std::string& path) {
-    return GetFileAttributesW(win32::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::string parentOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -27,11 +24,10 @@ void writeBody(InputStream& body, const std::string& path) {
     logger::info("File outputting to " + path);
     win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw IOException("Cannot open " + path + ": " + win32::errorText(GetLastError()));
+    if (!file) win32::throwLastError<IOException>("Cannot open " + path);
     FileOutputStream out(file.get(), path);
     copyStream(body, out);
-    HANDLE h = file.release();
-    if (!CloseHandle(h)) throw IOException("Cannot close " + path + ": " + win32::errorText(GetLastError()));
+    if (!CloseHandle(file.release())) win32::throwLastError<IOException>("Cannot close " + path);
     logger::info("File output complete");
 }
 
@@ -58,9 +54,9 @@ void HttpDownloader::download(const std::string& url, const std::string& path, b
 void HttpDownloader::download(const Uri& uri, const std::string& path, bool) {
     perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
         try {
-            if (!fileExists(path)) {
+            if (!win32::pathExists(path)) {
                 std::string folder = parentOf(path);
-                if (!folder.empty() && !fileExists(folder))
+                if (!folder.empty() && !win32::pathExists(folder))
                     std::filesystem::create_directories(std::filesystem::path(win32::widen(folder)));
                 logger::info("Parent created at " + folder);
             }

@@ -43,7 +43,7 @@ TempFile createTempFile() {
         if (file) return TempFile{path, std::move(file)};
         DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-            throw IOException("could not create temporary file: " + win32::errorText(code));
+            win32::throwError<IOException>("could not create temporary file", code);
     }
     throw IOException("could not create temporary file");
 }

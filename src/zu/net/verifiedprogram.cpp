@@ -69,9 +69,7 @@ VerifiedProgram VerifiedProgram::open(const std::string& path) {
     // Read sharing only: nobody may write, rename or delete the file while it is checked and started.
     win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        throw SignatureException("Cannot open " + path + " for the signature check: " +
-                                 win32::errorText(GetLastError()));
+    if (!file) win32::throwLastError<SignatureException>("Cannot open " + path + " for the signature check");
     verifySignature(file.get(), path);
     return VerifiedProgram(path, std::move(file));
 }

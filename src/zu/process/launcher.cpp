@@ -26,10 +26,6 @@ struct AttributeList {
     }
 };
 
-[[noreturn]] void throwLastError(const std::string& what) {
-    throw Win32Exception(what + ": " + win32::errorText(GetLastError()));
-}
-
 // Turns the listed handles inheritable for the start and back to what they were afterwards.
 class InheritFlags {
 public:
@@ -87,11 +83,11 @@ Launched launch(const std::string& application, const std::string& commandLine, 
         attributes.storage.resize(size);
         if (!InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
             attributes.storage.clear();
-            throwLastError("InitializeProcThreadAttributeList");
+            win32::throwLastError("InitializeProcThreadAttributeList");
         }
         if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                        handles.size() * sizeof(HANDLE), nullptr, nullptr))
-            throwLastError("UpdateProcThreadAttribute");
+            win32::throwLastError("UpdateProcThreadAttribute");
         startup.lpAttributeList = attributes.get();
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
@@ -107,10 +103,7 @@ Launched launch(const std::string& application, const std::string& commandLine, 
                             directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
         error = GetLastError();
     }
-    if (!ok) {
-        SetLastError(error);
-        throwLastError("Cannot start " + programName(application, commandLine));
-    }
+    if (!ok) win32::throwError("Cannot start " + programName(application, commandLine), error);
     Launched launched;
     launched.process.reset(info.hProcess);
     launched.thread.reset(info.hThread);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 
 namespace {
@@ -21,31 +22,28 @@ protected:
     static void removeKey() {
         RegDeleteKeyExW(HKEY_CURRENT_USER, L"Software\\ZEV", win32::RegistryKey::viewAccess(0), 0);
     }
-    static HKEY createKey() {
-        HKEY key = nullptr;
+    static win32::UniqueKey createKey() {
+        win32::UniqueKey key;
         RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZEV", 0, nullptr, 0,
-                        win32::RegistryKey::viewAccess(KEY_ALL_ACCESS), nullptr, &key, nullptr);
+                        win32::RegistryKey::viewAccess(KEY_ALL_ACCESS), nullptr, key.put(), nullptr);
         return key;
     }
     static void store(DWORD type, const void* data, DWORD size) {
-        HKEY key = createKey();
+        win32::UniqueKey key = createKey();
         ASSERT_TRUE(key);
-        RegSetValueExW(key, L"DefaultSearch", 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(key);
+        RegSetValueExW(key.get(), L"DefaultSearch", 0, type, static_cast<const BYTE*>(data), size);
     }
     // The stored value's type and DWORD, read straight from the registry.
     static std::pair<DWORD, DWORD> stored() {
-        HKEY key = createKey();
         DWORD type = 0, value = 0, size = sizeof(value);
-        RegQueryValueExW(key, L"DefaultSearch", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
+        RegQueryValueExW(createKey().get(), L"DefaultSearch", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
         return {type, value};
     }
 };
 
 TEST_F(DefaultSearchFlag, MissingKeyOrValueIsOff) {
     EXPECT_FALSE(ApplicationInfo().getDefaultSearch());
-    RegCloseKey(createKey());
+    ASSERT_TRUE(createKey());
     EXPECT_FALSE(ApplicationInfo().getDefaultSearch());
 }
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "configdump.h"
-#include "tempfolder.h"
+#include "support/testfiles.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
+#include "zu/config/configfile.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 

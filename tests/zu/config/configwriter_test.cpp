@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "configdump.h"
-#include "tempfolder.h"
+#include "support/testfiles.h"
 #include "zu/config/configparser.h"
 
 using namespace zu::config;
@@ -14,7 +14,7 @@ const ConfigParser& parser() { return ConfigParser::shared(); }
 
 class ConfigSave : public testing::Test {
 protected:
-    test::TempFolder folder;
+    test::TempFolder folder{test::kNonAsciiLabel};
 };
 
 TEST_F(ConfigSave, ReadChangeNothingSaveGivesNormalisedForm) {

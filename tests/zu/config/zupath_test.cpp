@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tempfolder.h"
+#include "support/testfiles.h"
 
 using namespace zu::config;
 
@@ -42,7 +42,7 @@ TEST(ZuPath, JoinPath) {
 }
 
 TEST(ZuPath, GetPythonFile) {
-    test::TempFolder folder;
+    test::TempFolder folder{test::kNonAsciiLabel};
     std::string present = folder.file("present.py");
     test::writeFile(present, "print 1\n");
     EXPECT_EQ(GetPythonFile(present), present);

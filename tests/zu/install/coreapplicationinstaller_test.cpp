@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/httpserver.h"
+#include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -21,6 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
+using test::u8path;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using zu::install::CoreApplicationInstaller;
@@ -29,13 +30,6 @@ const std::string kDependencies = "/apps/core/4.2/common/dependencies.zip";
 const std::string kInstaller = "/apps/core/4.2/common/installer.zip";
 
 std::string fixture(const std::string& relative) { return std::string("Z:") + VELVIN_CORE_FIXTURES "/" + relative; }
-fs::path u8path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Each test gets its own temporary folder (TMP and TEMP), so the unpacking folder is <sandbox>\ZEV.
 class CoreApplicationInstallerTest : public testing::Test {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/testfiles.h"
 #include "support/httpserver.h"
+#include "support/testfiles.h"
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -33,12 +34,12 @@ constexpr const char* kRedistributable = "/download/5/6/7/567758A3-759E-473E-BF8
 // Removes a key with everything below it, in the 32-bit view the program reads.
 void deleteTree(const std::string& path) {
     std::wstring wide = win32::widen(path);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, win32::RegistryKey::viewAccess(KEY_ALL_ACCESS), &key) !=
+    win32::UniqueKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, win32::RegistryKey::viewAccess(KEY_ALL_ACCESS), key.put()) !=
         ERROR_SUCCESS)
         return;
-    RegDeleteTreeW(key, nullptr);
-    RegCloseKey(key);
+    RegDeleteTreeW(key.get(), nullptr);
+    key.reset();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), win32::RegistryKey::viewAccess(0), 0);
 }
 

@@ -7,25 +7,26 @@
 
 #include "support/httpserver.h"
 #include "support/logcapture.h"
+#include "win32/files.h"
 #include "zu/config/app.h"
 #include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
 #include "zu/net/testfiles.h"
 
-using zu::install::FlashInstaller;
-using nettest::TempDir;
+using test::TempFolder;
 using testing::HasSubstr;
+using zu::install::FlashInstaller;
 
 namespace {
 
 struct TrustFile : testing::Test {
-    TempDir dir;
+    TempFolder dir;
     std::string trustDir = dir / "system32/Macromed/Flash/FlashPlayerTrust";
     std::string trustFile = trustDir + "/zev-trust.cfg";
-    std::string content() { return nettest::readFile(trustFile); }
+    std::string content() { return test::readFile(trustFile); }
     void existing(const std::string& text) {
         std::filesystem::create_directories(win32::widen(trustDir));
-        nettest::writeFile(trustFile, text);
+        test::writeFile(trustFile, text);
     }
 };
 
@@ -70,14 +71,14 @@ TEST_F(TrustFile, ComparesNormalisedLinesCaseSensitively) {
 }
 
 TEST_F(TrustFile, MissingTrustFolderIsCreatedWithItsParents) {
-    ASSERT_FALSE(nettest::exists(dir / "system32"));
+    ASSERT_FALSE(win32::pathExists(dir / "system32"));
     FlashInstaller::writeTrustFile("C:/zev/static", trustDir);
     EXPECT_EQ(content(), "C:/zev/static\r\n");
 }
 
 TEST_F(TrustFile, TrustFolderThatIsAFileFails) {
     std::filesystem::create_directories(win32::widen(dir / "system32/Macromed/Flash"));
-    nettest::writeFile(trustDir, "not a folder");
+    test::writeFile(trustDir, "not a folder");
     try {
         FlashInstaller::writeTrustFile("C:/zev/static", trustDir);
         FAIL() << "no exception";
@@ -88,7 +89,7 @@ TEST_F(TrustFile, TrustFolderThatIsAFileFails) {
 }
 
 TEST_F(TrustFile, PathAlongTheFolderThatIsAFileFails) {
-    nettest::writeFile(dir / "system32", "a file");
+    test::writeFile(dir / "system32", "a file");
     EXPECT_THROW(FlashInstaller::writeTrustFile("C:/zev/static", trustDir), zu::ZUFileException);
 }
 
@@ -106,22 +107,22 @@ TEST_F(TrustFile, UnreadableTrustFileIsAppendedToAndAFailedAppendIsReported) {
 TEST(TrustFileDefault, WritesIntoTheSystemTrustFolder) {
     std::string trustFile = zu::config::flashTrustDir() + "/zev-trust.cfg";
     EXPECT_THAT(trustFile, HasSubstr("/Macromed/Flash/FlashPlayerTrust/zev-trust.cfg"));
-    std::string before = nettest::exists(trustFile) ? nettest::readFile(trustFile) : std::string();
-    bool existed = nettest::exists(trustFile);
+    std::string before = win32::pathExists(trustFile) ? test::readFile(trustFile) : std::string();
+    bool existed = win32::pathExists(trustFile);
     std::string folder = "C:/velvin-test/" + std::to_string(GetCurrentProcessId()) + "/static";
     FlashInstaller::writeTrustFile(folder);
-    std::string after = nettest::readFile(trustFile);
+    std::string after = test::readFile(trustFile);
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_THAT(after, testing::EndsWith(folder + "\r\n"));
     if (existed)
-        nettest::writeFile(trustFile, before);
+        test::writeFile(trustFile, before);
     else
         DeleteFileW(win32::widen(trustFile).c_str());
 }
 
 struct Install : testing::Test {
     test::HttpServer server;
-    TempDir dir;
+    TempFolder dir;
     std::string record = dir / "record.txt";
     void SetUp() override {
         for (const char* v : {"signed", "unsigned"})
@@ -139,7 +140,7 @@ TEST_F(Install, RunsTheInstallerWithInstallAndIgnoresItsExitCode) {
     SetEnvironmentVariableW(L"VELVIN_STUB_EXIT", L"1603");
     test::LogCapture log;
     FlashInstaller::install(server.url("/signed.exe"));
-    std::string recorded = nettest::readFile(record);
+    std::string recorded = test::readFile(record);
     EXPECT_THAT(recorded, testing::EndsWith("\n-install\n"));
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\n'), 3);  // command line, program, -install
     auto lines = log.lines();
@@ -153,7 +154,7 @@ TEST_F(Install, RunsTheInstallerWithInstallAndIgnoresItsExitCode) {
 TEST_F(Install, UnsignedInstallerIsNotStarted) {
     test::LogCapture log;
     EXPECT_THROW(FlashInstaller::install(server.url("/unsigned.exe")), zu::ZUProcessException);
-    EXPECT_FALSE(nettest::exists(record));
+    EXPECT_FALSE(win32::pathExists(record));
     EXPECT_FALSE(log.contains("INFO: Flash is installed\n"));
 }
 
@@ -179,7 +180,7 @@ TEST_F(Install, BuiltInAddressCanPointAtALoopbackServerInTestBuilds) {
     SetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", win32::widen(server.url("")).c_str());
     FlashInstaller::install();
     SetEnvironmentVariableW(L"VELVIN_FLASH_SERVER", nullptr);
-    std::string recorded = nettest::readFile(record);
+    std::string recorded = test::readFile(record);
     EXPECT_THAT(recorded, testing::EndsWith("\n-install\n"));
     std::string program = recorded.substr(recorded.find('\n') + 1);
     DeleteFileW(win32::widen(program.substr(0, program.find('\n'))).c_str());

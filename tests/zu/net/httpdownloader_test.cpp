@@ -11,12 +11,13 @@
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
+#include "win32/files.h"
 #include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/monitoredhttpdownloader.h"
 
 using namespace zu::net;
-using nettest::TempDir;
+using test::TempFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -36,11 +37,11 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 TEST(HttpDownloader, DownloadWritesTheBodyAndLogsEachStep) {
     test::HttpServer server;
     server.serveBytes("/movie.swf", "FWS movie bytes");
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir / "static/installerui.swf";
     test::LogCapture log;
     HttpDownloader().download(server.url("/movie.swf"), path);
-    EXPECT_EQ(nettest::readFile(path), "FWS movie bytes");
+    EXPECT_EQ(test::readFile(path), "FWS movie bytes");
     EXPECT_THAT(log.lines(),
                 ElementsAre("INFO: Performing request\n", "INFO: Create httpget\n",
                             "INFO: " + server.url("/movie.swf") + "\n", "INFO: Set timeout\n",
@@ -66,12 +67,12 @@ TEST(HttpDownloader, SendsAPlainGetWithHostAndConnectionClose) {
 
 TEST(HttpDownloader, NotFoundLeavesNoFileAndRaisesNothing) {
     test::HttpServer server;
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir / "missing/file.bin";
     test::LogCapture log;
     EXPECT_NO_THROW(HttpDownloader().download(server.url("/nothing"), path));
-    EXPECT_FALSE(nettest::exists(path));
-    EXPECT_FALSE(nettest::exists(dir / "missing"));
+    EXPECT_FALSE(win32::pathExists(path));
+    EXPECT_FALSE(win32::pathExists(dir / "missing"));
     auto lines = log.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "INFO: Response callback is ok\n");
@@ -80,29 +81,29 @@ TEST(HttpDownloader, NotFoundLeavesNoFileAndRaisesNothing) {
 
 TEST(HttpDownloader, NotFoundKeepsAnExistingFileUnchanged) {
     test::HttpServer server;
-    TempDir dir;
-    nettest::writeFile(dir / "keep.bin", "old");
+    TempFolder dir;
+    test::writeFile(dir / "keep.bin", "old");
     HttpDownloader().download(server.url("/nothing"), dir / "keep.bin");
-    EXPECT_EQ(nettest::readFile(dir / "keep.bin"), "old");
+    EXPECT_EQ(test::readFile(dir / "keep.bin"), "old");
 }
 
 TEST(HttpDownloader, CreatesEveryMissingFolder) {
     test::HttpServer server;
     server.serveBytes("/f", "content");
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir / "a/b/c/d.bin";
     HttpDownloader().download(server.url("/f"), path);
-    EXPECT_EQ(nettest::readFile(path), "content");
+    EXPECT_EQ(test::readFile(path), "content");
 }
 
 TEST(HttpDownloader, ReplacesTheWholeContentOfAnExistingFile) {
     test::HttpServer server;
     server.serveBytes("/f", "short");
-    TempDir dir;
-    nettest::writeFile(dir / "f.bin", std::string(10000, 'x'));
+    TempFolder dir;
+    test::writeFile(dir / "f.bin", std::string(10000, 'x'));
     test::LogCapture log;
     HttpDownloader().download(server.url("/f"), dir / "f.bin");
-    EXPECT_EQ(nettest::readFile(dir / "f.bin"), "short");
+    EXPECT_EQ(test::readFile(dir / "f.bin"), "short");
     for (const auto& line : log.lines()) EXPECT_THAT(line, testing::Not(HasSubstr("Parent created at")));
 }
 
@@ -112,9 +113,9 @@ TEST(HttpDownloader, BodyWithoutContentLengthEndsAtTheClose) {
     r.body = nettest::patternBody(300000);
     r.contentLength = false;
     server.serve("/nolength", r);
-    TempDir dir;
+    TempFolder dir;
     HttpDownloader().download(server.url("/nolength"), dir / "n.bin");
-    EXPECT_TRUE(sameBytes(nettest::readFile(dir / "n.bin"), r.body));
+    EXPECT_TRUE(sameBytes(test::readFile(dir / "n.bin"), r.body));
 }
 
 // A stream of redirections: each status that is followed, and one that is not.
@@ -136,9 +137,9 @@ TEST(HttpDownloader, FollowsA302ToAnotherPort) {
     test::HttpServer first, second;
     second.serveBytes("/there/file.bin", "from the second server");
     first.redirect("/here", second.url("/there/file.bin"));
-    TempDir dir;
+    TempFolder dir;
     HttpDownloader().download(first.url("/here"), dir / "x.bin");
-    EXPECT_EQ(nettest::readFile(dir / "x.bin"), "from the second server");
+    EXPECT_EQ(test::readFile(dir / "x.bin"), "from the second server");
     EXPECT_EQ(second.requestCount("/there/file.bin"), 1u);
     EXPECT_EQ(second.requests()[0].header("Host"), "127.0.0.1:" + std::to_string(second.port()));
 }
@@ -151,7 +152,7 @@ TEST(HttpDownloader, FiveRedirectsAreFollowedTheSixthFails) {
 
     server.redirect("/r5", "/r6");
     server.serveBytes("/r6", "six hops");  // r0 -> ... -> r6: six redirections
-    TempDir dir;
+    TempFolder dir;
     try {
         HttpDownloader().download(server.url("/r0"), dir / "x.bin");
         FAIL() << "no exception";
@@ -160,7 +161,7 @@ TEST(HttpDownloader, FiveRedirectsAreFollowedTheSixthFails) {
         EXPECT_THAT(causeOf(e), HasSubstr("too many redirections, or a circular redirection"));
     }
     EXPECT_EQ(server.requestCount("/r6"), 0u);
-    EXPECT_FALSE(nettest::exists(dir / "x.bin"));
+    EXPECT_FALSE(win32::pathExists(dir / "x.bin"));
 }
 
 TEST(HttpDownloader, CircularRedirectionFails) {
@@ -198,7 +199,7 @@ TEST(HttpDownloader, SilentServerTimesOutBeforeTheHeaders) {
     ASSERT_EQ(listen(s, 4), 0);
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
-    TempDir dir;
+    TempFolder dir;
     auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(HttpDownloader(1.0f).download(url, dir / "x.bin"), zu::ZUDownloadException);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
@@ -212,7 +213,7 @@ TEST(HttpDownloader, StallInTheBodyLongerThanTheTimeoutIsAFileError) {
     r.stallAfter = 40000;
     r.stallFor = std::chrono::seconds(8);
     server.serve("/stall", r);
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir / "stall.bin";
     auto start = std::chrono::steady_clock::now();
     try {
@@ -227,8 +228,8 @@ TEST(HttpDownloader, StallInTheBodyLongerThanTheTimeoutIsAFileError) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
     // The partial file stays where it is: whatever arrived before the stall (how much of it a read had
     // handed over depends on the platform's client).
-    ASSERT_TRUE(nettest::exists(path));
-    std::string partial = nettest::readFile(path);
+    ASSERT_TRUE(win32::pathExists(path));
+    std::string partial = test::readFile(path);
     EXPECT_LE(partial.size(), 40000u);
     EXPECT_TRUE(sameBytes(partial, r.body.substr(0, partial.size())));
 }
@@ -239,14 +240,14 @@ TEST(HttpDownloader, ConnectionDroppedInTheBodyIsAFileError) {
     r.body = nettest::patternBody(100000);
     r.dropAfter = 5000;
     server.serve("/drop", r);
-    TempDir dir;
+    TempFolder dir;
     EXPECT_THROW(HttpDownloader(5.0f).download(server.url("/drop"), dir / "d.bin"), zu::ZUFileException);
 }
 
 TEST(HttpDownloader, TargetThatIsAFolderIsAFileError) {
     test::HttpServer server;
     server.serveBytes("/f", "x");
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directories(win32::widen(dir / "taken"));
     try {
         HttpDownloader().download(server.url("/f"), dir / "taken");
@@ -259,8 +260,8 @@ TEST(HttpDownloader, TargetThatIsAFolderIsAFileError) {
 TEST(HttpDownloader, FolderThatCannotBeCreatedIsAFileError) {
     test::HttpServer server;
     server.serveBytes("/f", "x");
-    TempDir dir;
-    nettest::writeFile(dir / "plain", "a file where a folder should be");
+    TempFolder dir;
+    test::writeFile(dir / "plain", "a file where a folder should be");
     std::string path = dir / "plain/sub/x.bin";
     try {
         HttpDownloader().download(server.url("/f"), path);
@@ -314,9 +315,9 @@ TEST(MonitoredHttpDownloader, ProgressSumsToTheBodyWithTheAnnouncedTotal) {
     server.serveBytes("/big", body);
     std::vector<std::pair<std::int32_t, std::int32_t>> calls;
     MonitoredHttpDownloader downloader([&](std::int32_t done, std::int32_t total) { calls.emplace_back(done, total); });
-    TempDir dir;
+    TempFolder dir;
     downloader.download(server.url("/big"), dir / "big.bin");
-    EXPECT_TRUE(sameBytes(nettest::readFile(dir / "big.bin"), body));
+    EXPECT_TRUE(sameBytes(test::readFile(dir / "big.bin"), body));
     ASSERT_FALSE(calls.empty());
     std::int32_t previous = 0;
     for (auto [done, total] : calls) {
@@ -362,7 +363,7 @@ TEST(HttpDownloader, ParallelDownloadsOnSeveralThreads) {
         bodies.push_back(nettest::patternBody(200000 + i * 777));
         server.serveBytes("/p" + std::to_string(i), bodies.back());
     }
-    TempDir dir;
+    TempFolder dir;
     std::vector<std::thread> threads;
     std::vector<std::string> errors(4);
     for (int i = 0; i < 4; ++i)
@@ -377,7 +378,7 @@ TEST(HttpDownloader, ParallelDownloadsOnSeveralThreads) {
     for (auto& t : threads) t.join();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(errors[i], "") << i;
-        EXPECT_TRUE(sameBytes(nettest::readFile(dir / ("p" + std::to_string(i))), bodies[i])) << i;
+        EXPECT_TRUE(sameBytes(test::readFile(dir / ("p" + std::to_string(i))), bodies[i])) << i;
     }
 }
 

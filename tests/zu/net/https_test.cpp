@@ -12,20 +12,20 @@
 namespace {
 
 std::string port() {
-    std::string text = nettest::readFile(nettest::buildFile("https/port"));
+    std::string text = test::readFile(nettest::buildFile("https/port"));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
 TEST(Https, DownloadsOverTlsFromATrustedServer) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     std::string url = "https://127.0.0.1:" + port() + "/secure.txt";
     try {
         zu::net::HttpDownloader(10.0f).download(url, dir / "secure.txt");
     } catch (const zu::ZUException& e) {
         FAIL() << e.what() << ": " << e.causeMessage();
     }
-    EXPECT_EQ(nettest::readFile(dir / "secure.txt"), "secure content\n");
+    EXPECT_EQ(test::readFile(dir / "secure.txt"), "secure content\n");
 }
 
 TEST(Https, CertificateForAnotherNameIsRefused) {

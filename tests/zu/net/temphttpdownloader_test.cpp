@@ -12,13 +12,14 @@
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
+#include "win32/files.h"
 #include "zu/exception.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 #include "zu/net/verifiedprogram.h"
 
 using namespace zu::net;
-using nettest::TempDir;
+using test::TempFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -57,7 +58,7 @@ std::string fileName(const std::string& path) { return path.substr(path.find_las
 
 struct Fixture : testing::Test {
     test::HttpServer server;
-    TempDir dir;
+    TempFolder dir;
     std::string record = dir / "record.txt";
     void SetUp() override {
         for (const char* v : {"signed", "unsigned", "tampered", "untrusted"})
@@ -73,8 +74,8 @@ TEST_F(Fixture, DownloadToTempMakesANewFileWithTheBody) {
     std::string second = downloader.downloadToTemp(Uri::parse(server.url("/data")));
     EXPECT_NE(first, second);
     EXPECT_TRUE(std::regex_match(fileName(first), std::regex("~t[a-z0-9]{6}\\.tmp")));
-    EXPECT_EQ(nettest::readFile(first), "temporary content");
-    EXPECT_EQ(nettest::readFile(second), "temporary content");
+    EXPECT_EQ(test::readFile(first), "temporary content");
+    EXPECT_EQ(test::readFile(second), "temporary content");
     auto l = log.lines();
     EXPECT_EQ(l.front(), "INFO: Create temp file\n");
     EXPECT_EQ(l[1], "INFO: Reading stream\n");
@@ -86,8 +87,8 @@ TEST_F(Fixture, DownloadToTempMakesANewFileWithTheBody) {
 TEST_F(Fixture, DownloadToTempOfA404GivesAnEmptyFile) {
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
     std::string path = downloader.downloadToTemp(server.url("/missing"));
-    EXPECT_TRUE(nettest::exists(path));
-    EXPECT_EQ(nettest::readFile(path), "");
+    EXPECT_TRUE(win32::pathExists(path));
+    EXPECT_EQ(test::readFile(path), "");
     DeleteFileW(win32::widen(path).c_str());
 }
 
@@ -98,7 +99,7 @@ TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
     RunResult result = downloader.run(server.url("/signed.exe"), {});
     EXPECT_EQ(result.reason, 0);
     EXPECT_EQ(result.status, 0);
-    auto recorded = lines(nettest::readFile(record));
+    auto recorded = lines(test::readFile(record));
     ASSERT_EQ(recorded.size(), 2u);  // the command line, then argv[0] only
     EXPECT_TRUE(std::regex_match(fileName(recorded[1]), std::regex("~t[a-z0-9]{6}\\.tmp")));
     EXPECT_TRUE(recorded[0] == recorded[1] || recorded[0] == "\"" + recorded[1] + "\"") << recorded[0];
@@ -106,7 +107,7 @@ TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
     EXPECT_TRUE(log.contains("INFO: Executing the downloaded file\n"));
     EXPECT_TRUE(log.contains("INFO: Waiting for the executed file to complete\n"));
     // The downloaded program is deleted once it has ended.
-    EXPECT_FALSE(nettest::exists(recorded[1]));
+    EXPECT_FALSE(win32::pathExists(recorded[1]));
 }
 
 TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
@@ -115,7 +116,7 @@ TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
     RunResult result = downloader.run(server.url("/signed.exe"), {"-install"});
     EXPECT_EQ(result.reason, 0);
     EXPECT_EQ(result.status, 3);
-    auto recorded = lines(nettest::readFile(record));
+    auto recorded = lines(test::readFile(record));
     ASSERT_EQ(recorded.size(), 3u);
     EXPECT_EQ(recorded[2], "-install");
     std::string program = recorded[1];
@@ -130,7 +131,7 @@ TEST_F(Fixture, ArgumentsWithBlanksQuotesAndBackslashesArriveUnchanged) {
                                      "tab\there", "ünï"};
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
     downloader.run(server.url("/signed.exe"), args);
-    auto recorded = lines(nettest::readFile(record));
+    auto recorded = lines(test::readFile(record));
     ASSERT_EQ(recorded.size(), args.size() + 2);
     for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(recorded[i + 2], args[i]) << i;
     DeleteFileW(win32::widen(recorded[1]).c_str());
@@ -143,7 +144,7 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
     auto downloader = std::make_shared<HttpDownloader>();
     TempHttpDownloader temp(downloader, [&] {
         events.push_back("after download");
-        EXPECT_FALSE(nettest::exists(record)) << "the program ran before the callback";
+        EXPECT_FALSE(win32::pathExists(record)) << "the program ran before the callback";
     });
     test::LogCapture log;
     temp.run(server.url("/signed.exe"), {});
@@ -151,11 +152,11 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
     auto l = log.lines();
     auto at = [&](const std::string& line) { return std::find(l.begin(), l.end(), "INFO: " + line + "\n") - l.begin(); };
     EXPECT_LT(at("Returning temp file"), at("Executing the downloaded file"));
-    auto recorded = lines(nettest::readFile(record));
+    auto recorded = lines(test::readFile(record));
     ASSERT_GE(recorded.size(), 2u);
     // What ran was the downloaded file (its content: AfterDownloadSeesTheCompleteClosedFile); it is gone.
     EXPECT_TRUE(std::regex_match(fileName(recorded[1]), std::regex("~t[a-z0-9]{6}\\.tmp")));
-    EXPECT_FALSE(nettest::exists(recorded[1]));
+    EXPECT_FALSE(win32::pathExists(recorded[1]));
 }
 
 // The callback sees the temporary file complete and closed: it finds the one new ~t file and reads it.
@@ -179,13 +180,13 @@ TEST_F(Fixture, AfterDownloadSeesTheCompleteClosedFile) {
                                                OPEN_EXISTING, 0, nullptr);
                 EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "still open";
                 if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
-                seen = nettest::readFile(tempDir + name);
+                seen = test::readFile(tempDir + name);
             }
     });
     StubEnvironment env(record);
     temp.run(server.url("/signed.exe"), {});
-    EXPECT_EQ(seen, nettest::readFile(stub("signed")));
-    auto recorded = lines(nettest::readFile(record));
+    EXPECT_EQ(seen, test::readFile(stub("signed")));
+    auto recorded = lines(test::readFile(record));
     ASSERT_GE(recorded.size(), 2u);
     DeleteFileW(win32::widen(recorded[1]).c_str());
 }
@@ -204,7 +205,7 @@ TEST_F(Fixture, ProgramsWithoutAValidTrustedSignatureNeverStart) {
             EXPECT_NE(e.cause(), nullptr);
         }
         EXPECT_TRUE(called) << variant;
-        EXPECT_FALSE(nettest::exists(record)) << variant << " was started";
+        EXPECT_FALSE(win32::pathExists(record)) << variant << " was started";
     }
 }
 
@@ -240,10 +241,9 @@ protected:
         Fixture::SetUp();
         oldTmp_ = env(L"TMP");
         oldTemp_ = env(L"TEMP");
-        sandbox_ = std::make_unique<TempDir>();
-        std::wstring path = win32::widen(sandbox_->path());
-        SetEnvironmentVariableW(L"TMP", path.c_str());
-        SetEnvironmentVariableW(L"TEMP", path.c_str());
+        sandbox_ = std::make_unique<TempFolder>();
+        SetEnvironmentVariableW(L"TMP", sandbox_->path().c_str());
+        SetEnvironmentVariableW(L"TEMP", sandbox_->path().c_str());
     }
     void TearDown() override {
         SetEnvironmentVariableW(L"TMP", oldTmp_.c_str());
@@ -256,11 +256,11 @@ protected:
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(win32::widen(sandbox_->path())))
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox_->path()))
             names.push_back(win32::narrow(entry.path().filename().wstring()));
         return names;
     }
-    std::unique_ptr<TempDir> sandbox_;
+    std::unique_ptr<TempFolder> sandbox_;
     std::wstring oldTmp_, oldTemp_;
 };
 

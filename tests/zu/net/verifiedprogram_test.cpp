@@ -12,19 +12,19 @@ using testing::HasSubstr;
 
 namespace {
 
-std::string copyOf(const nettest::TempDir& dir, const std::string& variant) {
+std::string copyOf(const test::TempFolder& dir, const std::string& variant) {
     std::string path = dir / (variant + ".exe");
-    nettest::writeFile(path, nettest::readFile(nettest::buildFile("signed/velvin_stub_program." + variant + ".exe")));
+    test::writeFile(path, test::readFile(nettest::buildFile("signed/velvin_stub_program." + variant + ".exe")));
     return path;
 }
 
 TEST(VerifiedProgram, SignedByTheTrustedRootPasses) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     EXPECT_NO_THROW(VerifiedProgram::open(copyOf(dir, "signed")));
 }
 
 TEST(VerifiedProgram, EveryOtherVariantFailsWithItsReason) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     struct Case {
         const char* variant;
         const char* reason;
@@ -42,12 +42,12 @@ TEST(VerifiedProgram, EveryOtherVariantFailsWithItsReason) {
 }
 
 TEST(VerifiedProgram, MissingFileFails) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     EXPECT_THROW(VerifiedProgram::open(dir / "absent.exe"), SignatureException);
 }
 
 TEST(VerifiedProgram, FileCannotBeReplacedBetweenCheckAndStart) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     std::string path = copyOf(dir, "signed");
     VerifiedProgram program = VerifiedProgram::open(path);
     std::wstring wide = win32::widen(path);
@@ -70,7 +70,7 @@ TEST(VerifiedProgram, FileCannotBeReplacedBetweenCheckAndStart) {
 }
 
 TEST(VerifiedProgram, StartHandsOverStandardHandles) {
-    nettest::TempDir dir;
+    test::TempFolder dir;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));

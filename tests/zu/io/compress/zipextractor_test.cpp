@@ -55,9 +55,6 @@ Outcome extractCatching(const std::string& archive, const std::string& destinati
     return {};
 }
 
-std::string text(const fs::path& path) { return test::readFile(test::u8string(path)); }
-void write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
 // A fresh folder in the temporary folder; the destination is a folder inside it, so anything written
 // beside the destination shows up as an extra entry of the sandbox.
 class ZipExtractorTest : public ::testing::Test {
@@ -81,7 +78,7 @@ protected:
     std::string dest() const { return test::u8string(destination_); }
     std::string writeArchive(const std::string& bytes) {
         fs::path path = sandbox_ / L"archive.zip";
-        std::ofstream(path, std::ios::binary) << bytes;
+        test::writeFile(path, bytes);
         return test::u8string(path);
     }
     // Every path below the sandbox, relative, with "/" separators (links are listed, not followed).
@@ -115,8 +112,7 @@ TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
             if (entry.is_directory()) {
                 EXPECT_TRUE(fs::is_directory(out)) << test::u8string(out);
             } else {
-                EXPECT_EQ(test::readFile(test::u8string(out)), test::readFile(test::u8string(entry.path())))
-                    << test::u8string(out);
+                EXPECT_EQ(test::readFile(out), test::readFile(entry.path())) << test::u8string(out);
             }
         }
         std::size_t written = 0;
@@ -157,7 +153,7 @@ TEST_F(ZipExtractorTest, UnsafeMemberEndsTheExtractionAndNothingLandsOutsideTheD
         EXPECT_TRUE(outcome.causeIs<UnsafeMemberNameException>());
         // Written up to the unsafe member, nothing from it on, nothing beside the destination.
         EXPECT_EQ(sandboxListing(), (std::set<std::string>{"archive.zip", "dest", "dest/good.txt"}));
-        EXPECT_EQ(text(destination_ / "good.txt"), "good");
+        EXPECT_EQ(test::readFile(destination_ / "good.txt"), "good");
         // No alternate stream was written to good.txt either.
         EXPECT_EQ(GetFileAttributesW((destination_ / L"good.txt:stream").c_str()), INVALID_FILE_ATTRIBUTES);
     }
@@ -208,16 +204,16 @@ TEST_F(ZipExtractorTest, MemberThatCannotBeWrittenAsStoredFailsTheExtraction) {
         SCOPED_TRACE(c.title);
         fs::remove_all(destination_);
         fs::create_directories(destination_);
-        write(destination_ / "bad.bin", "old");
+        test::writeFile(destination_ / "bad.bin", "old");
         std::string archive = writeArchive(
             test::buildZip({{.name = "before.txt", .data = "before"}, c.member, {.name = "after.txt", .data = "after"}}));
         Outcome outcome = extractCatching(archive, dest());
         EXPECT_EQ(outcome.message, std::string("Cannot unpack bad.bin from archive.zip: ") + c.reason);
         EXPECT_TRUE(outcome.causeIs<ZipException>());
-        EXPECT_EQ(text(destination_ / "before.txt"), "before");
+        EXPECT_EQ(test::readFile(destination_ / "before.txt"), "before");
         EXPECT_FALSE(fs::exists(destination_ / "after.txt"));
         if (c.oldFileStays)
-            EXPECT_EQ(text(destination_ / "bad.bin"), "old");
+            EXPECT_EQ(test::readFile(destination_ / "bad.bin"), "old");
         else
             EXPECT_FALSE(fs::exists(destination_ / "bad.bin")) << "the partly written file is removed";
     }
@@ -225,7 +221,7 @@ TEST_F(ZipExtractorTest, MemberThatCannotBeWrittenAsStoredFailsTheExtraction) {
 
 TEST_F(ZipExtractorTest, ReadOnlyExistingFileFailsTheExtraction) {
     fs::create_directories(destination_);
-    write(destination_ / "locked.txt", "old");
+    test::writeFile(destination_ / "locked.txt", "old");
     SetFileAttributesW((destination_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     std::string archive =
         writeArchive(test::buildZip({{.name = "locked.txt", .data = "new"}, {.name = "after.txt", .data = "after"}}));
@@ -233,13 +229,13 @@ TEST_F(ZipExtractorTest, ReadOnlyExistingFileFailsTheExtraction) {
     EXPECT_THAT(outcome.message, StartsWith("Cannot unpack locked.txt from archive.zip: "));
     EXPECT_THAT(outcome.message, HasSubstr("locked.txt: "));
     EXPECT_TRUE(outcome.causeIs<zu::IOException>());
-    EXPECT_EQ(text(destination_ / "locked.txt"), "old");
+    EXPECT_EQ(test::readFile(destination_ / "locked.txt"), "old");
     EXPECT_FALSE(fs::exists(destination_ / "after.txt"));
 }
 
 TEST_F(ZipExtractorTest, FileInUseFailsTheExtraction) {
     fs::create_directories(destination_);
-    write(destination_ / "busy.txt", "busy");
+    test::writeFile(destination_ / "busy.txt", "busy");
     win32::UniqueHandle held(
         CreateFileW((destination_ / L"busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
@@ -247,13 +243,13 @@ TEST_F(ZipExtractorTest, FileInUseFailsTheExtraction) {
         writeArchive(test::buildZip({{.name = "busy.txt", .data = "new"}, {.name = "next.txt", .data = "n"}})), dest());
     held.reset();
     EXPECT_THAT(outcome.message, StartsWith("Cannot unpack busy.txt from archive.zip: "));
-    EXPECT_EQ(text(destination_ / "busy.txt"), "busy");
+    EXPECT_EQ(test::readFile(destination_ / "busy.txt"), "busy");
     EXPECT_FALSE(fs::exists(destination_ / "next.txt"));
 }
 
 TEST_F(ZipExtractorTest, FolderAndFileInEachOthersPlaceFail) {
     fs::create_directories(destination_ / "taken.txt" / "inner");
-    write(destination_ / "bin", "a file where a folder goes");
+    test::writeFile(destination_ / "bin", "a file where a folder goes");
     Outcome folderInTheWay =
         extractCatching(writeArchive(test::buildZip({{.name = "taken.txt", .data = "new"}})), dest());
     EXPECT_THAT(folderInTheWay.message, StartsWith("Cannot unpack taken.txt from archive.zip: "));
@@ -262,16 +258,16 @@ TEST_F(ZipExtractorTest, FolderAndFileInEachOthersPlaceFail) {
 
     Outcome fileInTheWay = extractCatching(writeArchive(test::buildZip({{.name = "bin/a.dll", .data = "new"}})), dest());
     EXPECT_THAT(fileInTheWay.message, StartsWith("Cannot unpack bin/a.dll from archive.zip: "));
-    EXPECT_EQ(text(destination_ / "bin"), "a file where a folder goes");
+    EXPECT_EQ(test::readFile(destination_ / "bin"), "a file where a folder goes");
 }
 
 TEST_F(ZipExtractorTest, ExistingFilesAreReplacedOrLeftAlone) {
     fs::create_directories(destination_);
-    write(destination_ / "mine.txt", "keep me");
-    write(destination_ / "theirs.txt", "a much longer old content that must be cut");
+    test::writeFile(destination_ / "mine.txt", "keep me");
+    test::writeFile(destination_ / "theirs.txt", "a much longer old content that must be cut");
     ZipExtractor(writeArchive(test::buildZip({{.name = "theirs.txt", .data = "short"}}))).extract(dest(), true);
-    EXPECT_EQ(text(destination_ / "mine.txt"), "keep me");
-    EXPECT_EQ(text(destination_ / "theirs.txt"), "short");
+    EXPECT_EQ(test::readFile(destination_ / "mine.txt"), "keep me");
+    EXPECT_EQ(test::readFile(destination_ / "theirs.txt"), "short");
 }
 
 TEST_F(ZipExtractorTest, ArchiveThatCannotBeReadRaisesTheReadersErrorBeforeAnythingIsCreated) {
@@ -297,10 +293,10 @@ TEST_F(ZipExtractorTest, ErrorsNameTheArchiveByTheGivenName) {
 
 TEST_F(ZipExtractorTest, NonAsciiArchivePathAndDestination) {
     fs::path archive = sandbox_ / L"\u00E4rchiv \u65E5\u672C.zip";
-    std::ofstream(archive, std::ios::binary) << test::buildZip({{.name = "\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", .data = "euro"}});
+    test::writeFile(archive, test::buildZip({{.name = "\xC3\xA9t\xC3\xA9/\xE2\x82\xAC.txt", .data = "euro"}}));
     fs::path destination = sandbox_ / L"Zi\u00EBl";
     ZipExtractor(test::u8string(archive)).extract(test::u8string(destination), true);
-    EXPECT_EQ(test::readFile(test::u8string(destination / L"\u00E9t\u00E9" / L"\u20AC.txt")), "euro");
+    EXPECT_EQ(test::readFile(destination / L"\u00E9t\u00E9" / L"\u20AC.txt"), "euro");
 }
 
 // Links already in the (reused) destination: nothing is ever written through them.
@@ -345,13 +341,13 @@ TEST_F(ZipExtractorTest, FolderLinkInsideTheDestinationIsNotFollowed) {
 
 TEST_F(ZipExtractorTest, FileLinkIsNeverWrittenThrough) {
     fs::path target = outside() / "target.txt";
-    write(target, "original");
+    test::writeFile(target, "original");
     fs::create_directories(destination_);
     ASSERT_TRUE(test::makeSymlink(target, destination_ / "config.txt", false));
     Outcome outcome = extractCatching(
         writeArchive(test::buildZip({{.name = "config.txt", .data = "replaced"}, {.name = "after.txt", .data = "a"}})),
         dest());
-    EXPECT_EQ(text(target), "original");
+    EXPECT_EQ(test::readFile(target), "original");
     EXPECT_EQ(sandboxListing().count("outside/target.txt"), 1u);
     if (test::underWine()) {
         // Wine shows a Unix link to a file as a plain file and would delete its target in its place: it is
@@ -364,13 +360,13 @@ TEST_F(ZipExtractorTest, FileLinkIsNeverWrittenThrough) {
         // Windows opens the link itself, so it is removed as a link and a new file takes its place.
         EXPECT_FALSE(outcome.failed()) << outcome.message;
         EXPECT_FALSE(fs::is_symlink(destination_ / "config.txt"));
-        EXPECT_EQ(text(destination_ / "config.txt"), "replaced");
+        EXPECT_EQ(test::readFile(destination_ / "config.txt"), "replaced");
     }
 }
 
 TEST_F(ZipExtractorTest, LinkToAMissingFileDoesNotCreateItsTarget) {
     fs::path target = outside() / "created.txt";
-    write(target, "");
+    test::writeFile(target, "");
     fs::create_directories(destination_);
     ASSERT_TRUE(test::makeSymlink(target, destination_ / "new.txt", false));
     ASSERT_TRUE(DeleteFileW(target.c_str()));
@@ -384,13 +380,13 @@ TEST_F(ZipExtractorTest, LinkToAMissingFileDoesNotCreateItsTarget) {
 
 TEST_F(ZipExtractorTest, HardLinkedFileIsReplacedAndItsOtherNameKeepsItsContent) {
     fs::path original = outside() / "original.txt";
-    write(original, "original");
+    test::writeFile(original, "original");
     fs::create_directories(destination_);
     ASSERT_TRUE(CreateHardLinkW((destination_ / L"shared.txt").c_str(), original.c_str(), nullptr));
     ASSERT_EQ(test::linkCount(original), 2u);
     ZipExtractor(writeArchive(test::buildZip({{.name = "shared.txt", .data = "unpacked"}}))).extract(dest(), true);
-    EXPECT_EQ(text(destination_ / "shared.txt"), "unpacked");
-    EXPECT_EQ(text(original), "original");
+    EXPECT_EQ(test::readFile(destination_ / "shared.txt"), "unpacked");
+    EXPECT_EQ(test::readFile(original), "original");
     EXPECT_EQ(test::linkCount(original), 1u);
 }
 
