@@ -355,21 +355,26 @@ CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet
          "unsigned": case_unsigned}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run_script(doc, cases, run_case):
+    """The command line shared by the installation e2e scripts: parse, set up, run one case, clean up."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--config", required=True)
     parser.add_argument("--core-content", required=True)
     parser.add_argument("--commondir", required=True)
     parser.add_argument("--redistributable", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
     h = e2e.Harness(args.config)
     st = Setup(args, h)
     try:
-        return CASES[args.case](h, st)
+        return run_case(h, st, args.case)
     finally:
         st.close()
         h.close()
+
+
+def main():
+    return run_script(__doc__, CASES, lambda h, st, case: CASES[case](h, st))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@ the movie would (FSCommand "quit", Alt+F4, the system menu's Close) while the ch
 quits right after "OnComplete" while 20,000 output lines are still being relayed. The program must wait for
 its workers, keep every object they reach alive, and end by itself with exit code 0 and no fault.
 """
-import argparse
 import sys
 from pathlib import Path
 
@@ -79,20 +78,7 @@ def run_case(h, st, name):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--config", required=True)
-    parser.add_argument("--core-content", required=True)
-    parser.add_argument("--commondir", required=True)
-    parser.add_argument("--redistributable", required=True)
-    parser.add_argument("case", choices=sorted(cases()))
-    args = parser.parse_args()
-    h = e2e.Harness(args.config)
-    st = install_e2e.Setup(args, h)
-    try:
-        return run_case(h, st, args.case)
-    finally:
-        st.close()
-        h.close()
+    return install_e2e.run_script(__doc__, cases(), run_case)
 
 
 if __name__ == "__main__":
