@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 
 namespace external {
 

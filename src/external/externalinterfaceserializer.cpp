@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zu/application/listappsvariant.h"
+#include "value/listappsvariant.h"
 #include "zu/config/config.h"
 #include "zu/config/configscalar.h"
 #include "zu/logger.h"

@@ -8,7 +8,7 @@
 #include "external/docentity.h"
 #include "external/externalinterfacecall.h"
 #include "external/spacelessdocprinter.h"
-#include "external/variant.h"
+#include "value/variant.h"
 #include "external/xmldocument.h"
 
 namespace external {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/logcapture.h"
-#include "zu/application/listappsvariant.h"
+#include "value/listappsvariant.h"
 #include "zu/config/config.h"
 #include "zu/config/configparser.h"
 

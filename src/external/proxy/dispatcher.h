@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "external/proxy/scriptfunction.h"
-#include "external/variant.h"
+#include "value/variant.h"
 
 namespace external {
 

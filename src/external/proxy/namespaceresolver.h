@@ -12,7 +12,7 @@
 
 #include "external/proxy/dispatcher.h"
 #include "external/proxy/scriptfunction.h"
-#include "external/variant.h"
+#include "value/variant.h"
 #include "zu/application/applicationinterfaces.h"
 
 namespace external {

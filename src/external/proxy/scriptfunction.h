@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 #include "zu/application/applicationinterfaces.h"
 #include "zu/exception.h"
 

@@ -3,7 +3,7 @@
 // Without a registered window they raise zu::Exception (the resolver answers empty).
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 #include "zu/application/applicationinterfaces.h"
 
 namespace vantor::window {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 
 namespace zu::application {
 

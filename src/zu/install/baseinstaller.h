@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 
 namespace zu::install {
 

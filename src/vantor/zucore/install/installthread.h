@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "external/variant.h"
+#include "value/variant.h"
 #include "zu/application/applicationinterfaces.h"
 #include "zu/install/baseinstaller.h"
 #include "zu/thread.h"

@@ -1,10 +1,10 @@
-#include "external/variant.h"
+#include "value/variant.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "zu/application/listappsvariant.h"
+#include "value/listappsvariant.h"
 #include "zu/config/config.h"
 
 namespace {

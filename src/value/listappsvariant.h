@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "external/variant.h"
+#include "value/variant.h"
 
 namespace zu::application {
 

@@ -1,4 +1,4 @@
-#include "external/variant.h"
+#include "value/variant.h"
 
 #include <string>
 
