@@ -11,6 +11,7 @@
 #include "zu/install/flashinstaller.h"
 #include "zu/logger.h"
 #include "zu/net/httpdownloader.h"
+#include "zu/net/tempfile.h"
 
 namespace installer {
 
@@ -37,22 +38,17 @@ void InstallerThread::showError(const std::string& message) {
 // The movie is written under a name of its own beside its place and moved there only when complete, so
 // a broken-off download or a full disk never leaves a truncated movie for the player.
 void InstallerThread::downloadMovie() {
-    const std::wstring finalPath = win32::widen(moviePath);
     const std::string partPath = moviePath + ".part";
-    const std::wstring widePart = win32::widen(partPath);
-    DeleteFileW(widePart.c_str());
-    try {
-        zu::net::HttpDownloader().download(movieUrl, partPath);
-    } catch (...) {
-        DeleteFileW(widePart.c_str());
-        throw;
-    }
+    // A part left by a run that was cut off must not pass for this run's download.
+    DeleteFileW(win32::widen(partPath).c_str());
+    zu::net::RemoveFileAtExit removePart(partPath);  // nothing is left to remove once it is moved
+    zu::net::HttpDownloader().download(movieUrl, partPath);
     // Any answer but 200 writes no file.
     if (!win32::pathExists(partPath))
         throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
-    if (!MoveFileExW(widePart.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(win32::widen(partPath).c_str(), win32::widen(moviePath).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const std::string reason = win32::errorText(GetLastError());
-        DeleteFileW(widePart.c_str());
         throw zu::ZUFileException(std::make_exception_ptr(zu::IOException(moviePath + ": " + reason)),
                                   "Unable to write to the file at " + moviePath);
     }

@@ -1,7 +1,5 @@
 #pragma once
 // The program's main function, apart from the Windows entry point so that tests can see the pieces.
-#include <windows.h>
-
 namespace installer {
 
 // Exit codes. A normal close of the Flash window gives the quit message's code, 0.
