@@ -1,15 +1,25 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "installer/finboxdynamic.h"
 #include "installer/modulescope.h"
 #include "installer/program.h"
 #include "installer/singleinstance.h"
+#include "zu/logfile.h"
 #include "zu/logger.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything loads a DLL at run time: only System32 is searched, never the folder the download
     // landed in. (Load-time imports are system DLLs only; the others are delay-loaded.)
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    std::optional<zu::LogFile> logFile;
+    try {
+        logFile.emplace(zu::LogFile::temporaryFolder());
+    } catch (const std::exception& e) {
+        zu::logger::info(std::string("No log file: ") + e.what());
+    }
     installer::SingleInstance instance;
     if (!instance.first()) {
         zu::logger::info("Another copy of the installer is running");

@@ -1,5 +1,6 @@
 #pragma once
-// zu.logger: one line per message on the debugger output ("LEVEL: message\n"). No file, no filtering.
+// zu.logger: one line per message on the debugger output ("LEVEL: message\n"), and the same line in the
+// session's log file when one is attached. No filtering.
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,20 @@ inline constexpr std::string_view ERROR_ = "ERROR";
 // Tests may install their own sink to read what was logged; nullptr restores the default.
 using Sink = void (*)(const std::string& line);
 void setSink(Sink sink) noexcept;
+
+// A second destination for every line (the session's log file). It must not throw, and it must stay
+// alive until it is detached; nullptr detaches.
+class LineFile {
+public:
+    virtual void writeLine(std::string_view level, std::string_view message) noexcept = 0;
+    virtual const std::string& path() const noexcept = 0;
+
+protected:
+    ~LineFile() = default;
+};
+void attachFile(LineFile* file) noexcept;
+// The attached file's path, or empty.
+std::string filePath();
 
 // Writes an already formatted message as one line.
 void write(std::string_view level, std::string_view message) noexcept;
