@@ -2,6 +2,7 @@
 // The error family of the system. Callers catch by kind; ZU kinds carry the exception that caused them.
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace zu {
 
@@ -54,6 +55,12 @@ ZU_DERIVED_EXCEPTION(InvalidCastException, COMException)
 
 // The message of any caught exception: what() for std::exception, a fixed text otherwise.
 std::string messageOf(const std::exception_ptr& error);
+
+// The messages of a cause chain, from `error` itself to its innermost cause.
+std::vector<std::string> causeChain(const std::exception_ptr& error);
+
+// The innermost exception of a cause chain (`error` itself when it has no cause).
+std::exception_ptr rootCause(const std::exception_ptr& error);
 
 // For a log line: the message, then ": " and the cause's message when it is a ZUException with a cause.
 std::string messageWithCause(const std::exception& error);

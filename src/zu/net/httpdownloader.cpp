@@ -11,6 +11,7 @@
 #include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/net/fileoutputstream.h"
+#include "zu/net/neterrors.h"
 
 namespace zu::net {
 namespace {
@@ -51,8 +52,10 @@ void HttpDownloader::download(const std::string& url, const std::string& path, b
     download(Uri::parse(url), path, flag);
 }
 
-void HttpDownloader::download(const Uri& uri, const std::string& path, bool) {
-    perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
+void HttpDownloader::download(const Uri& uri, const std::string& path, bool) { downloadFile(uri, path); }
+
+int HttpDownloader::downloadFile(const Uri& uri, const std::string& path) {
+    return perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
         try {
             if (!win32::pathExists(path)) {
                 std::string folder = parentOf(path);
@@ -73,15 +76,17 @@ void HttpDownloader::download(const Uri& uri, const std::string& path, bool) {
 
 void HttpDownloader::copy(const std::string& url, OutputStream& output) { copy(Uri::parse(url), output); }
 
-void HttpDownloader::copy(const Uri& uri, OutputStream& output) {
+void HttpDownloader::copy(const Uri& uri, OutputStream& output) { fetch(uri, output); }
+
+int HttpDownloader::fetch(const Uri& uri, OutputStream& output) {
     logger::info("Reading stream from url");
-    perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
+    return perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
         logger::info("Copy stream from input");
         copyStream(body, output);
     });
 }
 
-void HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle& handle) {
+int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle& handle) {
     std::unique_ptr<HttpRequest> request;
     std::unique_ptr<InputStream> body;
     // Request first, then the stream, on every way out.
@@ -115,7 +120,10 @@ void HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handl
         if (handle) handle(*body, *request);
     } else {
         logger::info("Response callback is not ok");
+        logger::info("The server answered " + statusLine(request->statusCode()) + " for " +
+                     request->finalUri().text());
     }
+    return request->statusCode();
 }
 
 std::unique_ptr<InputStream> HttpDownloader::wrapStream(std::unique_ptr<InputStream> body, const HttpHeaders&) {

@@ -30,9 +30,12 @@ public:
     virtual void download(const Uri& uri, const std::string& path, bool flag);
     void copy(const std::string& url, OutputStream& output) override;
     void copy(const Uri& uri, OutputStream& output) override;
+    // `download` and `copy` that also tell the HTTP status (the body is only taken for 200).
+    int downloadFile(const Uri& uri, const std::string& path);
+    int fetch(const Uri& uri, OutputStream& output);
 
-    // The engine: request, optional preparation, send, and `handle` only for status 200.
-    virtual void perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
+    // The engine: request, optional preparation, send, and `handle` only for status 200. Returns the status.
+    virtual int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
     // The hook through which the body is read; returns it unchanged here.
     virtual std::unique_ptr<InputStream> wrapStream(std::unique_ptr<InputStream> body,
                                                     const HttpHeaders& headers);

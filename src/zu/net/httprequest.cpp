@@ -9,6 +9,7 @@
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
+#include "zu/net/neterrors.h"
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
@@ -39,8 +40,10 @@ std::string errorMessage(DWORD code) {
 [[noreturn]] void fail(const char* call) {
     DWORD code = GetLastError();
     std::string text = errorMessage(code);
-    throw IOException(std::string(call) + " failed with error " + std::to_string(code) +
-                      (text.empty() ? std::string() : ": " + text));
+    // A winhttp.dll without its message table (Wine's) still gets words.
+    if (text.empty()) text = networkWords(code);
+    throw NetworkException(code, std::string(call) + " failed with error " + std::to_string(code) +
+                                     (text.empty() ? std::string() : ": " + text));
 }
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }

@@ -5,6 +5,7 @@
 #include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/net/fileoutputstream.h"
+#include "zu/net/neterrors.h"
 #include "zu/net/tempfile.h"
 #include "zu/net/verifiedprogram.h"
 
@@ -16,13 +17,18 @@ TempHttpDownloader::TempHttpDownloader(std::shared_ptr<HttpDownloader> downloade
 std::string TempHttpDownloader::downloadToTemp(const std::string& url) { return downloadToTemp(Uri::parse(url)); }
 
 std::string TempHttpDownloader::downloadToTemp(const Uri& uri) {
+    int status = 0;
+    return fetchToTemp(uri, status);
+}
+
+std::string TempHttpDownloader::fetchToTemp(const Uri& uri, int& status) {
     logger::info("Create temp file");
     TempFile temp = createTempFile();
     RemoveFileAtExit removeOnFailure(temp.path);
     win32::UniqueHandle file = std::move(temp.file);  // closes before a failed download is removed
     logger::info("Reading stream");
     FileOutputStream out(file.get(), temp.path);
-    downloader_->copy(uri, out);
+    status = downloader_->fetch(uri, out);
     logger::info("Returning temp file");
     file.reset();
     removeOnFailure.keep();
@@ -36,8 +42,9 @@ RunResult TempHttpDownloader::run(const std::string& url, const std::vector<std:
 RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>& arguments) {
     logger::info("Reading the file from url to file");
     std::string path;
+    int status = 0;
     try {
-        path = downloadToTemp(uri);
+        path = fetchToTemp(uri, status);
     } catch (...) {
         throw ZUDownloadException(std::current_exception(), "The file failed to download from " + uri.text());
     }
@@ -48,6 +55,8 @@ RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>
     StartedProcess process;
     try {
         logger::info("Executing the downloaded file");
+        // The empty file a refused download leaves could never start; the answer is what went wrong.
+        if (status != 200) throw HttpStatusException(status, uri.text());
         // Checked and started while held open against writers; an unsigned or untrusted file never runs.
         VerifiedProgram program = VerifiedProgram::open(path);
         process = program.start(arguments);

@@ -36,6 +36,7 @@ public:
     virtual RunResult run(const Uri& uri, const std::vector<std::string>& arguments);
 
 private:
+    std::string fetchToTemp(const Uri& uri, int& status);
     std::shared_ptr<HttpDownloader> downloader_;
     AfterDownload afterDownload_;
 };

@@ -74,9 +74,11 @@ TEST(HttpDownloader, NotFoundLeavesNoFileAndRaisesNothing) {
     EXPECT_FALSE(win32::pathExists(path));
     EXPECT_FALSE(win32::pathExists(dir / "missing"));
     auto lines = log.lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "INFO: Response callback is ok\n");
-    EXPECT_EQ(lines.back(), "INFO: Response callback is not ok\n");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "INFO: Response callback is ok\n");
+    EXPECT_EQ(lines[lines.size() - 2], "INFO: Response callback is not ok\n");
+    // What the server said, for whoever reads the log.
+    EXPECT_EQ(lines.back(), "INFO: The server answered 404 Not Found for " + server.url("/nothing") + "\n");
 }
 
 TEST(HttpDownloader, NotFoundKeepsAnExistingFileUnchanged) {
