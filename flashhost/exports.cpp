@@ -2,6 +2,7 @@
 // control window, reports the installed control's version from the registry place where the real
 // control records it, and plays movie scripts instead of compiled movies.
 #include <windows.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,26 @@ std::string localPath(const char* movie) {
 
 int registeredControl = 0;
 
+// Like the control, says why through COM error information (and shows it in the window).
+HRESULT refuseMovie(flashhost::HostWindow& window, const std::string& why) {
+    window.show(why);
+    std::wstring description(why.size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, why.data(), static_cast<int>(why.size()), description.data(),
+                                static_cast<int>(description.size()));
+    description.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        create->SetDescription(description.data());
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return E_FAIL;
+}
+
 }  // namespace
 
 extern "C" {
@@ -126,17 +147,13 @@ __declspec(dllexport) HRESULT WINAPI FPC_LoadMovieA(HWND hwnd, int layer, LPCSTR
     size_t slash = path.find_last_of("/\\");
     window->movieName = slash == std::string::npos ? path : path.substr(slash + 1);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        window->show("movie could not be opened");
-        return E_FAIL;
-    }
+    if (!in) return refuseMovie(*window, "movie could not be opened: " + path);
     std::stringstream text;
     text << in.rdbuf();
     try {
         window->player = std::make_unique<flashhost::MoviePlayer>(*window, flashhost::parseMovieScript(text.str()));
     } catch (const std::exception& e) {
-        window->show(e.what());
-        return E_FAIL;
+        return refuseMovie(*window, e.what());
     }
     window->player->start();
     return S_OK;

@@ -1,11 +1,14 @@
 #include "installer/finboxwindow.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
 #include "installer/finboxdynamic.h"
 #include "vantor/vantornamespace.h"
+#include "win32/com.h"
+#include "win32/errortext.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
 
@@ -27,6 +30,23 @@ FinboxWindow* lookup(HWND hwnd) {
 }
 
 std::string decimal(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+
+// The control's own words for why it refused the movie (its COM error information), else the code's text.
+std::string loadFailureReason(HRESULT result) {
+    win32::ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.put()) == S_OK && info) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description))) {
+            win32::UniqueBstr owner(description);
+            std::string text = win32::fromBstr(description);
+            if (!text.empty()) return text;
+        }
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    std::string text = win32::errorText(static_cast<unsigned long>(result));
+    return "error " + std::string(code) + (text.empty() ? "" : ": " + text);
+}
 
 }  // namespace
 
@@ -51,7 +71,16 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     zu::logger::info("OldWinProcPtr: " + decimal(reinterpret_cast<void*>(previousWindowProc)));
     zu::logger::info("Finished setting up WinProc");
 
-    fpc.FPC_LoadMovieA(hwnd, 0, movie.c_str());
+    const HRESULT loaded = fpc.FPC_LoadMovieA(hwnd, 0, movie.c_str());
+    if (FAILED(loaded)) {
+        // An inert window would wait for a close that only the user could give, with nothing to explain it.
+        const std::string reason = loadFailureReason(loaded);
+        zu::logger::info("The movie could not be loaded: " + movie + ": " + reason);
+        windowsByHandle().erase(hwnd);
+        destroyWindow();
+        throw zu::ZUException(std::make_exception_ptr(zu::Exception(reason)),
+                              "The installer movie could not be loaded from " + movie);
+    }
     fpc.FPC_PutAllowScriptAccessA(hwnd, "always");
 
     HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0,

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/installerwindow.h"
 #include "win32/errortext.h"
@@ -11,6 +12,7 @@
 #include "zu/install/flashinstaller.h"
 #include "zu/logger.h"
 #include "zu/net/httpdownloader.h"
+#include "zu/net/neterrors.h"
 #include "zu/net/tempfile.h"
 
 namespace installer {
@@ -32,7 +34,7 @@ void InstallerThread::status(const wchar_t* text) {
 
 void InstallerThread::showError(const std::string& message) {
     InstallerWindow* window = statusWindow.load();
-    MessageBoxW(window ? window->getHandle() : nullptr, win32::widen(message).c_str(), L"Error", MB_OK);
+    showErrorBox(window ? window->getHandle() : nullptr, message, std::current_exception());
 }
 
 // The movie is written under a name of its own beside its place and moved there only when complete, so
@@ -42,10 +44,11 @@ void InstallerThread::downloadMovie() {
     // A part left by a run that was cut off must not pass for this run's download.
     DeleteFileW(win32::widen(partPath).c_str());
     zu::net::RemoveFileAtExit removePart(partPath);  // nothing is left to remove once it is moved
-    zu::net::HttpDownloader().download(movieUrl, partPath);
+    const int status = zu::net::HttpDownloader().downloadFile(zu::net::Uri::parse(movieUrl), partPath);
     // Any answer but 200 writes no file.
     if (!win32::pathExists(partPath))
-        throw zu::ZUDownloadException(nullptr, "The installer movie could not be downloaded from " + movieUrl);
+        throw zu::ZUDownloadException(std::make_exception_ptr(zu::net::HttpStatusException(status, movieUrl)),
+                                      "The installer movie could not be downloaded from " + movieUrl);
     if (!MoveFileExW(win32::widen(partPath).c_str(), win32::widen(moviePath).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const std::string reason = win32::errorText(GetLastError());
@@ -91,9 +94,8 @@ void InstallerThread::run() {
         } catch (const zu::ZUException& e) {
             zu::logger::info("Nice exception language: " + e.message());
             zu::logger::info("Exception caught: " + e.causeMessage());
-            // A file that cannot be written says nothing of why on its own (a full disk, a locked file).
-            const bool fileError = dynamic_cast<const zu::ZUFileException*>(&e) != nullptr;
-            showError(fileError && !e.causeMessage().empty() ? e.message() + "\n\n" + e.causeMessage() : e.message());
+            logCauses(e.cause());
+            showError(e.message());
             quitRequested = true;
         } catch (const std::exception& e) {
             zu::logger::info(std::string("An unknown exception was caught: ") + e.what());

@@ -40,6 +40,7 @@ private:
     void steps();
     void downloadMovie();
     void status(const wchar_t* text);
+    // Inside a handler only: the box tells the cause of the exception being handled.
     void showError(const std::string& message);
     void closeStatusWindow();
 

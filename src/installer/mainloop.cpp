@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "installer/errorreport.h"
 #include "installer/installerthread.h"
 #include "installer/program.h"
 #include "zu/logger.h"
@@ -27,6 +28,7 @@ int messageLoop(const std::atomic<bool>& flashWindowRequested, const std::atomic
                     openFlashWindow();
                 } catch (const std::exception& e) {
                     zu::logger::info(std::string("Unable to open the Flash window: ") + e.what());
+                    logCauses(std::current_exception());
                     return kExitBootstrapFailed;
                 }
                 continue;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "installer/errorreport.h"
 #include "installer/finboxwindow.h"
 #include "installer/installerthread.h"
 #include "installer/installerwindow.h"
@@ -11,6 +12,7 @@
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
 #include "zu/config/app.h"
+#include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/thread.h"
 
@@ -50,7 +52,14 @@ int runMain() {
     }
     zu::logger::info("Starting Message Loop");
     const int exitCode = messageLoop(flashWindowRequested, quitRequested, [&] {
-        flashWindow = std::make_shared<FinboxWindow>(movie, settings.title, settings.width, settings.height, kIconName);
+        try {
+            flashWindow =
+                std::make_shared<FinboxWindow>(movie, settings.title, settings.width, settings.height, kIconName);
+        } catch (...) {
+            // The status window is gone by now: without a box the program would just vanish.
+            showErrorBox(nullptr, zu::messageOf(std::current_exception()), std::current_exception());
+            throw;
+        }
         application = std::make_unique<InstallerApplication>(kApplicationName);
         application->registerPlugin(kWindowPluginName, flashWindow);
     });

@@ -18,6 +18,7 @@
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
+#include "zu/exception.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,39 @@ protected:
     installer::InstallerApplication application;
     std::shared_ptr<installer::FinboxWindow> window;
 };
+
+// A movie the control refuses is an error with the control's reason, and leaves no window behind.
+TEST_F(FlashWindow, AMovieTheControlRefusesRaisesWithItsReason) {
+    struct Case {
+        const char* name;
+        bool present;
+        const char* script;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown step", true, "pause 10\njump 3\n", "unknown step: jump"},
+        {"no file", false, "", "movie could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path movie = dir / "refused.swf";
+        fs::remove(movie);
+        if (c.present) std::ofstream(movie) << c.script;
+        test::LogCapture log;
+        try {
+            installer::FinboxWindow refused(movie.string(), "Velvin Desktop Installer", 520, 420, "IDI_ICON1");
+            ADD_FAILURE() << "the movie was accepted";
+        } catch (const zu::ZUException& e) {
+            EXPECT_EQ(e.message(), "The installer movie could not be loaded from " + movie.string());
+            EXPECT_NE(e.causeMessage().find(c.reason), std::string::npos) << e.causeMessage();
+        }
+        bool logged = false;
+        for (const auto& line : log.lines())
+            logged = logged || (line.find("The movie could not be loaded: ") == 6 && line.find(c.reason) != std::string::npos);
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(FindWindowA(nullptr, "Velvin Desktop Installer"), nullptr);
+    }
+}
 
 TEST_F(FlashWindow, PlacedCentredAndAnswersCallsOnItsThread) {
     test::LogCapture log;

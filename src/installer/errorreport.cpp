@@ -1,0 +1,51 @@
+#include "installer/errorreport.h"
+
+#include <vector>
+
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+#include "zu/net/neterrors.h"
+#include "zu/net/verifiedprogram.h"
+
+namespace installer {
+
+std::string plainCause(const std::exception_ptr& error) {
+    std::exception_ptr root = zu::rootCause(error);
+    if (!root || root == error) return {};
+    try {
+        std::rethrow_exception(root);
+    } catch (const zu::net::NetworkException& e) {
+        return e.plainText();
+    } catch (const zu::net::HttpStatusException& e) {
+        return e.plainText();
+    } catch (const zu::net::SignatureException&) {
+        return "The file's signature is not trusted.";
+    } catch (const std::exception& e) {
+        // The system's own words already say it (a full disk, a file in use, a folder that cannot be made).
+        std::string text = e.what();
+        if (!text.empty() && text.back() != '.') text += '.';
+        return text;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string errorBoxText(const std::string& message, const std::string& cause, const std::string& logPath) {
+    std::string text = message;
+    if (!cause.empty()) text += "\n\n" + cause;
+    if (!logPath.empty()) text += "\n\nDetails are in the log file:\n" + logPath;
+    return text;
+}
+
+void logCauses(const std::exception_ptr& error) {
+    std::vector<std::string> chain = zu::causeChain(error);
+    for (size_t i = 1; i < chain.size(); ++i) zu::logger::info("Caused by: " + chain[i]);
+}
+
+void showErrorBox(HWND owner, const std::string& message, const std::exception_ptr& error) {
+    const std::string text = errorBoxText(message, plainCause(error), zu::logger::filePath());
+    MessageBoxW(owner, win32::widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace installer
