@@ -44,11 +44,41 @@ TITLE = "Velvin Desktop Installer"
 EXIT_BOOTSTRAP_FAILED = 2
 EXIT_ALREADY_RUNNING = 4
 FLASH_VERSION_PRESENT = "10.1.53.64"
+LOG_FILE_NAME = re.compile(r"VelvinDesktopInstaller_\d{8}_\d{6}(?:_\d+)?\.log")
+LOG_FILE_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] INFO: (.*)")
+FLASH_INSTALL_FAILED = ("The Flash Player 10 ActiveX did not properly install, please install it manually and start "
+                        "the installer again.")
 
 
 def win_path(path):
     """A Linux path as Wine's Z: drive sees it."""
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+_temp_folder = None
+
+
+def temp_folder():
+    """The programs' temporary folder (%TEMP% of the prefix), on the Linux side."""
+    global _temp_folder
+    if _temp_folder is None:
+        out = subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), "cmd", "/c", "echo %TEMP%"],
+                             check=True, capture_output=True, text=True).stdout
+        _temp_folder = prefix_path(out.strip().splitlines()[-1].strip())
+    return _temp_folder
+
+
+def log_files():
+    folder = temp_folder()
+    return {p.name for p in folder.iterdir() if LOG_FILE_NAME.fullmatch(p.name)} if folder.exists() else set()
+
+
+def box_text(message, cause, log_file):
+    """An error box's text: the fixed message, the cause in plain words, where the log file is."""
+    text = message
+    if cause:
+        text += "\n\n" + cause
+    return text + "\n\nDetails are in the log file:\n" + log_file
 
 
 def prefix_path(win):
@@ -60,8 +90,15 @@ def prefix_path(win):
 class Run:
     """What one run of the program left behind."""
 
-    def __init__(self, work):
+    def __init__(self, work, new_log_files=()):
         self.work = work
+        # The session's log file (Linux side, Windows path, lines), when the run wrote one; the earliest new
+        # one, as copies started during the run come later.
+        first = sorted(new_log_files)[:1]
+        self.log_file = temp_folder() / first[0] if first else None
+        self.log_file_win = self._win_temp_path(first[0]) if first else None
+        self.log_file_lines = (self.log_file.read_bytes().decode("utf-8").split("\r\n")[:-1]
+                               if self.log_file else [])
         self.report = []  # (ms, kind, rest)
         for line in (work / "report.txt").read_text(encoding="utf-8", errors="replace").splitlines():
             ms, _, rest = line.partition(" ")
@@ -92,6 +129,21 @@ class Run:
         self.server_log = server_log.read_text().splitlines() if server_log.exists() else []
         trust = prefix_path(WIN_TRUST)
         self.trust_file = trust.read_bytes() if trust.exists() else None
+
+    @staticmethod
+    def _win_temp_path(name):
+        drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
+        return "C:\\" + str((temp_folder() / name).relative_to(drive_c)).replace("/", "\\")
+
+    def error_boxes(self):
+        """Each error box as (owner, icon, text), the text unescaped."""
+        boxes = []
+        for _, rest in self.events("error-box"):
+            m = re.fullmatch(r'owner=(\w+) icon=(\w+) "(.*)"', rest)
+            if m:
+                text = re.sub(r"\\(.)", lambda e: {"n": "\n", "r": "\r"}.get(e.group(1), e.group(1)), m.group(3))
+                boxes.append((m.group(1), m.group(2), text))
+        return boxes
 
     def events(self, kind):
         return [(ms, rest) for ms, k, rest in self.report if k == kind]
@@ -136,6 +188,7 @@ class Run:
             print(f"  {line}", file=out)
         print("== trust file", file=out)
         print(f"  {self.trust_file!r}", file=out)
+        print(f"== log file: {self.log_file_win} ({self.log_file})", file=out)
         print(f"(files in {self.work}: report.txt, transcript.txt, wine.log with WINEDEBUG=+debugstr,trace+win)",
               file=out)
 
@@ -178,9 +231,10 @@ class Harness:
         raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
 
     def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300,
-            screenshots=None, extra_env=None, during=None):
+            screenshots=None, extra_env=None, during=None, flash_setup=True):
         """extra_env: more environment for the program; during(work): called once the program runs, the
-        run's folder as argument (it may start more programs; the run ends after it returns)."""
+        run's folder as argument (it may start more programs; the run ends after it returns);
+        flash_setup: whether the server offers the control installer."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
         (work / "www").mkdir(parents=True)
@@ -190,7 +244,9 @@ class Harness:
             target.write_text(movie_text)
         setup = work / "www" / FLASH_SETUP_PATH
         setup.parent.mkdir(parents=True)
-        shutil.copy(self.config["flash_setup"], setup)
+        if flash_setup:
+            shutil.copy(self.config["flash_setup"], setup)
+        logs_before = log_files()
 
         server_process = None
         if server:
@@ -221,7 +277,7 @@ class Harness:
             if server_process:
                 server_process.terminate()
                 server_process.wait(timeout=10)
-        return Run(work)
+        return Run(work, log_files() - logs_before)
 
 
 def take_screenshots(report, folder, watcher):
@@ -385,12 +441,17 @@ def case_control_missing(h):
     return c.done(run)
 
 
-def expect_one_error_box(c, run, message):
+def expect_one_error_box(c, run, message, cause, owner="status"):
+    """One error box: the fixed message first, then the cause in plain words and the log file's path."""
     boxes = run.events("error-box")
-    c.equal([rest for _, rest in boxes], [f'owner=status "{message}"'], "exactly one error box, owned by the status window")
+    c.equal(run.error_boxes(), [(owner, "yes", box_text(message, cause, run.log_file_win))],
+            f"exactly one error box with the error icon, owned by {owner}")
+    c.that(any(LOG_FILE_LINE.fullmatch(l) and l.endswith("INFO: Nice exception language: " + message)
+               for l in run.log_file_lines) or owner != "status", "the log file has the error")
     c.equal(run.events("flash-window"), [], "no Flash window")
     closed = run.first("status-window-closed")
-    c.that(boxes and closed is not None and closed > boxes[0][0], "the status window closes after the box")
+    if owner == "status":
+        c.that(boxes and closed is not None and closed > boxes[0][0], "the status window closes after the box")
     c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
     c.that("Killing the flash-less window" in run.log and "Killed the flash-less window" in run.log,
            "the status window is closed by the bootstrap")
@@ -402,9 +463,10 @@ def case_server_down(h):
     c = Checks()
     url = f"{h.origin}/{MOVIE_PATH}"
     message = f"Getting an input stream for {url} failed"
-    expect_one_error_box(c, run, message)
+    expect_one_error_box(c, run, message, "Could not connect to the server (error 12029).")
     c.that(f"Nice exception language: {message}" in run.log, "the error is logged")
-    c.that(any(l.startswith("Exception caught: ") for l in run.log), "its cause is logged")
+    c.that(any(l.startswith("Exception caught: WinHttpSendRequest failed with error 12029: ") for l in run.log),
+           f"its cause is logged with WinHTTP's number and text: {[l for l in run.log if 'caught' in l]}")
     c.equal(run.status_texts(), STATUS_TEXTS[:2], "status texts up to the failed step")
     return c.done(run)
 
@@ -415,8 +477,60 @@ def case_movie_missing(h):
     c = Checks()
     url = f"{h.origin}/{MOVIE_PATH}"
     message = f"The installer movie could not be downloaded from {url}"
-    expect_one_error_box(c, run, message)
+    expect_one_error_box(c, run, message, "The server answered 404 Not Found.")
     c.that(f"GET /{MOVIE_PATH} 404" in run.server_log, "the server answered 404")
+    c.that(f"The server answered 404 Not Found for {url}" in run.log, "the status is logged with the address")
+    return c.done(run)
+
+
+def case_control_download_fails(h):
+    """The control installer cannot be downloaded (404): the fixed text blames the installation, the added
+    line tells what really happened."""
+    run = h.run("control_download_fails", "transcript %VELVIN_TRANSCRIPT%\n", flash="missing", flash_setup=False)
+    c = Checks()
+    expect_one_error_box(c, run, FLASH_INSTALL_FAILED, "The server answered 404 Not Found.")
+    c.that(f"GET /{FLASH_SETUP_PATH} 404" in run.server_log, "the server answered 404")
+    c.that(any(l.startswith("Exception caught: The server answered 404 Not Found for ") for l in run.log),
+           "the real cause is logged")
+    return c.done(run)
+
+
+def case_movie_unloadable(h):
+    """A movie the control cannot load: an error box with the control's reason, then the program ends with
+    the bootstrap-failed code instead of showing an inert window."""
+    run = h.run("movie_unloadable", "transcript %VELVIN_TRANSCRIPT%\npause 10\njump 3\nfscommand quit\n")
+    c = Checks()
+    message = "The installer movie could not be loaded from " + WIN_MOVIE.replace("\\", "/")
+    expect_one_error_box(c, run, message, "movie line 3: unknown step: jump.", owner="none")
+    c.that(any(l.startswith("The movie could not be loaded: ") and "unknown step: jump" in l for l in run.log),
+           "the reason is logged")
+    c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code")
+    c.equal(run.transcript, [], "the movie never played")
+    return c.done(run)
+
+
+def case_log_file(h):
+    """Every line logged also lands in %TEMP%\\VelvinDesktopInstaller_<yyyyMMdd_HHmmss>.log, in order, with the
+    time and the thread; the newest ten such files are kept."""
+    folder = temp_folder()
+    folder.mkdir(parents=True, exist_ok=True)
+    for day in range(1, 13):
+        (folder / f"VelvinDesktopInstaller_201901{day:02d}_120000.log").write_text("old\r\n")
+    run = h.run("log_file", "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") +
+                "\nfscommand quit\n")
+    c = Checks()
+    c.equal(run.exit_code(), 0, "exit code")
+    c.that(run.log_file is not None, "a log file was written")
+    parsed = [LOG_FILE_LINE.fullmatch(l) for l in run.log_file_lines]
+    c.that(parsed and all(parsed), f"every line has time and thread: {run.log_file_lines[:3]}")
+    c.equal([m.group(2).replace("\\n", "\n") for m in parsed if m], run.log,
+            "the file has every debug output line, in order")
+    threads = {m.group(1) for m in parsed if m}
+    c.that(len(threads) >= 2, f"lines of several threads ({len(threads)})")
+    kept = sorted(log_files())
+    c.equal(len(kept), 10, "ten log files kept")
+    c.that(run.log_file is not None and run.log_file.name in kept, "this run's file is kept")
+    c.that("VelvinDesktopInstaller_20190101_120000.log" not in kept, f"the oldest are removed: {kept}")
     return c.done(run)
 
 
@@ -482,12 +596,16 @@ def case_movie_disk_full(h):
     finally:
         subprocess.run(["umount", str(static)], check=True)
     c = Checks()
-    boxes = [rest for _, rest in run.events("error-box")]
+    boxes = run.error_boxes()
     c.equal(len(boxes), 1, "one error box")
     if boxes:
-        c.that(boxes[0].startswith('owner=status "Unable to write to the file at ') and "installerui.swf" in boxes[0],
-               f"the box keeps the download's message: {boxes[0]}")
-        c.that(re.search(r"disk|space", boxes[0], re.I) is not None, f"the box adds the cause: {boxes[0]}")
+        owner, _, text = boxes[0]
+        lines = text.split("\n")
+        c.that(owner == "status" and lines[0].startswith("Unable to write to the file at ") and
+               "installerui.swf" in lines[0], f"the box keeps the download's message first: {boxes[0]}")
+        c.that(len(lines) > 2 and re.search(r"disk|space", lines[2], re.I) is not None,
+               f"the box adds the cause: {boxes[0]}")
+        c.that(text.endswith("\n\nDetails are in the log file:\n" + str(run.log_file_win)), "the box names the log")
     c.equal(left, [], "nothing left in the movie's folder (no truncated movie, no partial file, no old movie)")
     c.equal(run.events("flash-window"), [], "no Flash window")
     c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
@@ -548,6 +666,28 @@ def movie_test(h, movie_file):
     return c.done(run)
 
 
+EXIT_MEANINGS = {1: "the bootstrap thread could not be started", 2: "the bootstrap failed",
+                 3: "start-up failed", 4: "another copy of the installer was running"}
+
+
+def run_failure(run):
+    """Why a demo run failed, in one line; None when it passed."""
+    code = run.exit_code()
+    if code is None:
+        timeouts = run.events("timeout")
+        return "the program did not end in time" + (" and was stopped" if timeouts else "")
+    boxes = run.error_boxes()
+    if code != 0:
+        reason = EXIT_MEANINGS.get(code, "unexpected exit code")
+        detail = f": {boxes[0][2].splitlines()[0]}" if boxes else ""
+        return f"the program ended with exit code {code} ({reason}{detail}); log file {run.log_file_win}"
+    if boxes:
+        return f"an error box was shown: {boxes[0][2].splitlines()[0]}"
+    if "end" not in run.transcript:
+        return "the movie did not play to its end"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--config", required=True)
@@ -562,6 +702,10 @@ def main():
     p.add_argument("--no-server", action="store_true")
     p.add_argument("--screenshots", metavar="DIR", help="take PNG screenshots of both windows into DIR")
     args = parser.parse_args()
+    if args.what in ("movie", "run") and not Path(args.movie).is_file():
+        print(f"demo FAILED: there is no movie script at {args.movie}" if args.what == "run" else
+              f"no movie script at {args.movie}")
+        return 2
     h = Harness(args.config)
     try:
         if args.what == "case":
@@ -571,7 +715,10 @@ def main():
         run = h.run("run_" + Path(args.movie).stem, Path(args.movie).read_text(), flash=args.flash,
                     server=not args.no_server, screenshots=args.screenshots)
         run.show()
-        return 0
+        failure = run_failure(run)
+        print(f"demo FAILED: {failure}" if failure else
+              f"demo passed: the movie played to its end and the program exited with 0 (log file {run.log_file_win})")
+        return 1 if failure else 0
     finally:
         h.close()
 

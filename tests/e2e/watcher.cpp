@@ -3,7 +3,7 @@
 //   <ms> status-window <left> <top> <width> <height> "<caption>"   the status window became visible
 //   <ms> status "<text>"                                          the status line changed
 //   <ms> status-window-closed
-//   <ms> error-box owner=<status|none|other> "<text>"            an error box appeared (and was dismissed)
+//   <ms> error-box owner=<status|none|other> icon=<yes|no> "<text>"   an error box appeared (and was dismissed)
 //   <ms> flash-window <left> <top> <width> <height> "<title>" status-window=<open|closed>
 //   <ms> flash-window-closed
 //   <ms> exit <code>
@@ -46,6 +46,15 @@ std::string quoted(const std::wstring& w) {
         out.push_back(c);
     }
     return out + "\"";
+}
+
+// A message box shows its icon in a static control: id 0x14 on Windows, stc1 (0x440) on Wine.
+bool hasIcon(HWND box) {
+    for (int id : {0x14, 0x440}) {
+        HWND item = GetDlgItem(box, id);
+        if (item && IsWindowVisible(item) && SendMessageW(item, STM_GETICON, 0, 0)) return true;
+    }
+    return false;
 }
 
 std::wstring textOf(HWND hwnd) {
@@ -229,7 +238,8 @@ int wmain(int argc, wchar_t** argv) {
                 std::string ownerText = !owner ? "none" : owner == status ? "status" : "other";
                 wchar_t text[2048] = {};
                 GetDlgItemTextW(box, 0xFFFF, text, 2048);
-                report.line("error-box owner=" + ownerText + " " + quoted(text));
+                report.line("error-box owner=" + ownerText + " icon=" + (hasIcon(box) ? "yes" : "no") + " " +
+                            quoted(text));
             }
         }
         if (pendingBox && report.now() - boxSeenAt >= o.dismissAfterMs) {

@@ -153,9 +153,10 @@ class Setup:
         return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
 
     def check_temp(self, c, before):
-        """Nothing new in %TEMP% after the run but the unpacking folder, which stays on purpose."""
+        """Nothing new in %TEMP% after the run but the unpacking folder and the session's log file, which
+        stay on purpose."""
         after = self.temp_entries()
-        new = sorted(set(after) - set(before) - {"ZEV"})
+        new = sorted(n for n in set(after) - set(before) - {"ZEV"} if not e2e.LOG_FILE_NAME.fullmatch(n))
         c.equal(new, [], f"no temporary download is left in %TEMP% ({len(before)} entries before, {len(after)} after)")
 
     def script(self, text):
