@@ -9,7 +9,7 @@ jobs=$(nproc)
 echo "== host build (ASan/UBSan)"
 cmake --preset host -DVELVIN_WERROR=ON >/dev/null
 cmake --build --preset host -j "$jobs"
-ctest --test-dir build/host --output-on-failure -j "$jobs"
+ctest --preset host -j "$jobs"
 
 echo "== Windows test build (wine64)"
 cmake --preset win64 -DVELVIN_WERROR=ON >/dev/null
