@@ -193,7 +193,8 @@ void HttpRequest::execute() {
         if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             fail("WinHttpQueryHeaders");
-        // Credentials are never sent to a proxy, so a proxy that asks for them ends the request here.
+        // Credentials are never sent to a proxy, so a proxy that asks for them ends the request here (for
+        // https too: WinHTTP reports the tunnel's 407 as the response).
         if (status == HTTP_STATUS_PROXY_AUTH_REQ)
             throw IOException("The proxy server asks for credentials (407 Proxy Authentication Required).");
         HttpHeaders headers = HttpHeaders::parse(win32::narrow(queryText(request, WINHTTP_QUERY_RAW_HEADERS_CRLF)));

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BypassCase{"*.example.test;127.0.0.1", "127.0.0.1", false},
                     BypassCase{"*.example.test;<local>", "127.0.0.1", true}));
 
+// Plain http only: for https, Wine 8's WinHTTP does not report a tunnel refused with 407 as a response
+// (its request fails with 12157 while it goes on to TLS); Windows reports the 407 as the status.
 TEST(UserProxy, ProxyAskingForCredentialsFailsWithAClearCause) {
     test::HttpServer proxy;
     std::string url = unreachableOrigin + "/static/installerui.swf";
