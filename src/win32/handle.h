@@ -72,11 +72,14 @@ struct FindHandleTraits {
 inline void closeKey(HKEY k) noexcept { ::RegCloseKey(k); }
 inline void freeLibrary(HMODULE m) noexcept { ::FreeLibrary(m); }
 inline void localFree(HLOCAL p) noexcept { ::LocalFree(p); }
+inline void globalFree(HGLOBAL p) noexcept { ::GlobalFree(p); }
 
 using UniqueHandle = Unique<KernelHandleTraits>;
 using UniqueFind = Unique<FindHandleTraits>;
 using UniqueKey = Unique<NullTraits<HKEY, closeKey>>;
 using UniqueModule = Unique<NullTraits<HMODULE, freeLibrary>>;
 using UniqueLocal = Unique<NullTraits<HLOCAL, localFree>>;
+// Memory some APIs hand over for the caller to free with GlobalFree (WinHTTP's proxy texts).
+using UniqueGlobal = Unique<NullTraits<HGLOBAL, globalFree>>;
 
 }  // namespace win32

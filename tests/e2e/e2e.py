@@ -32,6 +32,9 @@ import sys
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from userproxy import UserProxy  # noqa: E402
+
 REPO = Path(__file__).resolve().parents[2]
 MOVIE_PATH = "apps/installer/velvin/static/VelvinDesktopInstaller2.swf"
 FLASH_SETUP_PATH = "get/flashplayer/current/licensing/win/install_flash_player_10_active_x.exe"
@@ -579,6 +582,47 @@ def case_meta_install_guards_close(h):
     c.equal(run.log.count("Alt+F4 used during install ... ignoring"), 2, "both closes are refused")
     c.that("Alt+F4 used ... application exiting" not in run.log, "the window is not closed")
     c.equal(run.exit_code(), 0, "exit code (FSCommand quit ends it in either state)")
+    return c.done(run)
+
+
+def case_user_proxy(h):
+    """The user's Internet Options proxy carries every download: the control installer and the movie
+    reach the content server through the loopback test proxy."""
+    work = Path(h.config["work"]) / "user_proxy_proxy"
+    movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + "\nfscommand quit\n"
+    with UserProxy(work) as proxy:
+        run = h.run("user_proxy", movie, flash="missing")
+        requests = proxy.requests()
+        port = proxy.port
+    c = Checks()
+    expect_started_normally(c, run)
+    for path in [FLASH_SETUP_PATH, MOVIE_PATH]:
+        url = f"{h.origin}/{path}"
+        c.that(any(re.fullmatch(rf"GET {re.escape(url)} HTTP/1\.[01]", r) for r in requests),
+               f"the proxy forwarded GET {url} (proxy log: {requests})")
+        c.that(f"GET /{path} 200" in run.server_log, f"the content server answered /{path}")
+        c.that(f"Using the proxy localhost:{port} for {url}" in run.log, f"the proxy for {path} is logged")
+    c.equal(len(requests), 2, "requests through the proxy")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
+def case_user_proxy_credentials(h):
+    """A proxy that asks for credentials: the movie download fails with its usual message, the log tells
+    why, and no credentials were offered."""
+    work = Path(h.config["work"]) / "user_proxy_credentials_proxy"
+    with UserProxy(work, require_credentials=True) as proxy:
+        run = h.run("user_proxy_credentials", "transcript %VELVIN_TRANSCRIPT%\n")
+        requests = proxy.requests()
+    c = Checks()
+    url = f"{h.origin}/{MOVIE_PATH}"
+    expect_one_error_box(c, run, f"Getting an input stream for {url} failed",
+                         "The proxy server asks for credentials (407 Proxy Authentication Required).")
+    c.that("Exception caught: The proxy server asks for credentials (407 Proxy Authentication Required)." in run.log,
+           "the cause names the proxy's demand for credentials")
+    c.that(len(requests) == 1 and requests[0].startswith(f"GET {url} "),
+           f"the proxy was asked once (proxy log: {requests})")
+    c.equal(run.server_log, [], "nothing reached the content server")
     return c.done(run)
 
 

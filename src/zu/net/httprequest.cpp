@@ -10,6 +10,7 @@
 #include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/net/neterrors.h"
+#include "zu/net/userproxy.h"
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
@@ -109,6 +110,40 @@ private:
     long long received_ = 0;
 };
 
+// The session's own proxy: the user's settings as WinHTTP applies them where the system offers that
+// (Windows 8.1 on), else the machine's WinHTTP default.
+UniqueInternet openDefaultSession(bool& automatic) {
+    UniqueInternet session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    automatic = static_cast<bool>(session);
+    if (!session)
+        session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) fail("WinHttpOpen");
+    return session;
+}
+
+// A session for one address. The user's own proxy settings win over the session's default; automatic
+// detection is left to the automatic proxy where there is one.
+UniqueInternet openSession(const Uri& target) {
+    bool automatic = false;
+    UniqueInternet session = openDefaultSession(automatic);
+    ProxyRoute route = userProxyFor(session.get(), target.text(), !automatic);
+    if (route.kind == ProxyRoute::Kind::SessionDefault) return session;
+    if (route.kind == ProxyRoute::Kind::Direct) {
+        session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0));
+    } else {
+        logger::info("Using the proxy " + route.proxy + " for " + target.text());
+        std::wstring proxy = win32::widen(route.proxy);
+        std::wstring bypass = win32::widen(route.bypass);
+        session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                  bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    }
+    if (!session) fail("WinHttpOpen");
+    return session;
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(Uri uri, float timeoutSeconds)
@@ -122,20 +157,17 @@ HttpRequest::~HttpRequest() { close(); }
 
 void HttpRequest::execute() {
     auto connection = std::make_shared<Connection>();
-    // The user's proxy settings where the system offers them (Windows 8.1 on), else WinHTTP's own.
-    connection->session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                          WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!connection->session)
-        connection->session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                              WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!connection->session) fail("WinHttpOpen");
     int ms = timeoutSeconds_ <= 0 ? 0 : static_cast<int>(timeoutSeconds_ * 1000.0f + 0.5f);
     if (ms == 0 && timeoutSeconds_ > 0) ms = 1;
-    if (!WinHttpSetTimeouts(connection->session.get(), ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
 
     Uri target = uri_;
     for (int redirects = 0;; ++redirects) {
         connection->request.reset();
+        connection->connect.reset();
+        // Every address gets its own session: the user's proxy can differ from one host to the next, and
+        // WinHTTP takes a proxy for sure only when the session is opened (Wine ignores WINHTTP_OPTION_PROXY).
+        connection->session = openSession(target);
+        if (!WinHttpSetTimeouts(connection->session.get(), ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
         connection->connect.reset(
             WinHttpConnect(connection->session.get(), win32::widen(target.host()).c_str(), target.port(), 0));
         if (!connection->connect) fail("WinHttpConnect");
@@ -149,6 +181,9 @@ void HttpRequest::execute() {
         WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
         DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        // No logon of the user's goes to a server or a proxy that asks for one.
+        DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+        WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
         DWORD wait = static_cast<DWORD>(ms);
         WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
         WinHttpAddRequestHeaders(request, L"Connection: close", static_cast<DWORD>(-1),
@@ -161,6 +196,10 @@ void HttpRequest::execute() {
         if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             fail("WinHttpQueryHeaders");
+        // Credentials are never sent to a proxy, so a proxy that asks for them ends the request here (for
+        // https too: WinHTTP reports the tunnel's 407 as the response).
+        if (status == HTTP_STATUS_PROXY_AUTH_REQ)
+            throw IOException("The proxy server asks for credentials (407 Proxy Authentication Required).");
         HttpHeaders headers = HttpHeaders::parse(win32::narrow(queryText(request, WINHTTP_QUERY_RAW_HEADERS_CRLF)));
         auto location = headers.find("Location");
         if (isRedirect(static_cast<int>(status)) && location && !location->empty()) {
