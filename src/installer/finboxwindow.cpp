@@ -6,6 +6,8 @@
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
 #include "installer/finboxdynamic.h"
+#include "ui/dpi.h"
+#include "ui/layout/dpiscale.h"
 #include "vantor/vantornamespace.h"
 #include "win32/com.h"
 #include "win32/errortext.h"
@@ -54,8 +56,13 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
                            const std::string& iconName) {
     const finboxdynamic::EntryPoints& fpc = finboxdynamic::entryPoints();
     finbox::HFPC control = fpc.FPC_LoadRegisteredOCX();
+    // The size is designed at 96 DPI: scaled for the monitor at (0, 0), where the window is made, and
+    // again below should the window itself report another DPI.
+    const unsigned expectedDpi = ui::dpiAtPoint(POINT{0, 0});
+    int scaledWidth = ui::scaleForDpi(width, expectedDpi);
+    int scaledHeight = ui::scaleForDpi(height, expectedDpi);
     hwnd = fpc.FPC_CreateWindowA(control, finbox::kFlashWindowExStyle, title.c_str(), finbox::kFlashWindowStyle, 0,
-                                 0, width, height, nullptr, nullptr, nullptr, nullptr);
+                                 0, scaledWidth, scaledHeight, nullptr, nullptr, nullptr, nullptr);
     // Without its window the program would wait for a close that can never come.
     if (!hwnd) throw zu::Exception("Unable to create the Flash window");
     fpc.FPCSetEventListener(hwnd, &FinboxWindow::flashEventListener, 0);
@@ -87,10 +94,16 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
                              LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
+    if (const unsigned dpi = ui::dpiOfWindow(hwnd); dpi != expectedDpi) {
+        scaledWidth = ui::scaleForDpi(width, dpi);
+        scaledHeight = ui::scaleForDpi(height, dpi);
+        SetWindowPos(hwnd, nullptr, 0, 0, scaledWidth, scaledHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     RECT desktop{};
     GetWindowRect(GetDesktopWindow(), &desktop);
     zu::logger::info("{}, {}, {}, {}, ", desktop.left, desktop.right, desktop.top, desktop.bottom);
-    SetWindowPos(hwnd, HWND_TOP, (desktop.right - width) / 2, (desktop.bottom - height) / 2, 0, 0,
+    SetWindowPos(hwnd, HWND_TOP, (desktop.right - scaledWidth) / 2, (desktop.bottom - scaledHeight) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOOWNERZORDER);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
@@ -193,6 +206,14 @@ LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM 
                 break;
             case WM_LBUTTONUP:
                 window->onLeftButtonUp();
+                break;
+            case WM_DPICHANGED:
+                // On a monitor of another DPI: take the size Windows suggests (the old one scaled), then
+                // let the control lay out its own contents.
+                if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam)) {
+                    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                }
                 break;
             case WM_CLOSE:
                 if (window->isCloseMenuEnabled()) {

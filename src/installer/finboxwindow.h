@@ -20,7 +20,8 @@ inline constexpr char kMetaInstallFunction[] = "vantor.zucore.install.DoMetaInst
 
 class FinboxWindow : public zu::application::IApplicationWindow {
 public:
-    // Texts are single-byte; iconName names an icon resource of this executable.
+    // Texts are single-byte; iconName names an icon resource of this executable. Width and height are
+    // pixels at 96 DPI: the window gets them scaled to its monitor's DPI.
     FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
                  const std::string& iconName);
     ~FinboxWindow() override = default;

@@ -1,27 +1,57 @@
 #include "installer/installerwindow.h"
 
+#include <utility>
+
+#include "ui/dpi.h"
 #include "zu/logger.h"
 
 namespace installer {
 
-InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int width, int /*height*/) {
+InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int width, int /*height*/)
+    : designWidth(width) {
+    // Created at the size for the DPI of where it will appear, so it never shows at a wrong size; the
+    // window's own DPI decides once it exists.
+    win32::UniqueFont font;
+    const unsigned expectedDpi = ui::dpiAtPoint(POINT{x, y});
+    StatusLayout layout = layoutAt(expectedDpi, font);
     window.setPosition(x, y);
-    window.setSize(width, kStatusWindowHeight);
+    window.setSize(layout.windowWidth, layout.windowHeight);
     window.setTitle(caption);
     window.create();
+    if (const unsigned dpi = ui::dpiOfWindow(window.getHandle()); dpi != expectedDpi) {
+        layout = layoutAt(dpi, font);
+        window.moveWindow(x, y, layout.windowWidth, layout.windowHeight);
+    }
 
-    progress.setPosition(width / 2 - 100, 30);
-    progress.setSize(200, 20);
+    progress.setPosition(layout.progress.x, layout.progress.y);
+    progress.setSize(layout.progress.width, layout.progress.height);
     progress.setParent(window.getHandle());
     progress.create();
 
-    label.setPosition(5, 5);
-    label.setSize(width - 10, 20);
+    label.setPosition(layout.label.x, layout.label.y);
+    label.setSize(layout.label.width, layout.label.height);
     label.setParent(window.getHandle());
     label.create();
+    label.setFont(std::move(font));
 
+    window.setDpiChangedHandler([this](unsigned dpi) { onDpiChanged(dpi); });
     window.center();
     window.show();
+}
+
+StatusLayout InstallerWindow::layoutAt(unsigned dpi, win32::UniqueFont& font) const {
+    font = ui::messageFont(dpi);
+    return statusLayout(designWidth, dpi, ui::lineHeight(window.getHandle(), font.get()));
+}
+
+void InstallerWindow::onDpiChanged(unsigned dpi) {
+    win32::UniqueFont font;
+    const StatusLayout layout = layoutAt(dpi, font);
+    // Windows suggested the old size scaled; a taller font may need a few pixels more.
+    window.moveWindow(window.getX(), window.getY(), layout.windowWidth, layout.windowHeight);
+    progress.moveWindow(layout.progress.x, layout.progress.y, layout.progress.width, layout.progress.height);
+    label.moveWindow(layout.label.x, layout.label.y, layout.label.width, layout.label.height);
+    label.setFont(std::move(font));
 }
 
 HWND InstallerWindow::getHandle() { return window.getHandle(); }

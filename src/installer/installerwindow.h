@@ -2,22 +2,24 @@
 // The native status window shown while the bootstrap works: a caption, one centred status line and
 // a progress bar that keeps cycling. Built on the main thread; its text is changed from the
 // bootstrap thread. It is an application window for completeness but never calls into a movie.
+// Its sizes are designed at 96 DPI and scaled to the DPI of the monitor it is on, also when it
+// moves to another one; the status line uses the message font at that DPI.
 #include <string>
 #include <vector>
 
+#include "installer/statuslayout.h"
 #include "ui/component/centeredlabelcomponent.h"
 #include "ui/component/continuousprogresscomponent.h"
 #include "ui/window/standardwindow.h"
+#include "win32/gdi.h"
 #include "zu/application/applicationinterfaces.h"
 
 namespace installer {
 
-inline constexpr int kStatusWindowHeight = 100;
-
 class InstallerWindow : public zu::application::IApplicationWindow {
 public:
     // `height` is accepted for symmetry with the settings but not used: the window is always
-    // kStatusWindowHeight pixels high.
+    // kStatusWindowHeight pixels high at 96 DPI.
     InstallerWindow(const std::wstring& caption, int x, int y, int width, int height);
     ~InstallerWindow() override = default;
 
@@ -37,10 +39,16 @@ public:
     ui::CenteredLabelComponent& getLabel() { return label; }
 
 private:
+    // The layout at `dpi` with the message font for it, which `font` receives.
+    StatusLayout layoutAt(unsigned dpi, win32::UniqueFont& font) const;
+    // WM_DPICHANGED: the window has its new place; size it and its parts for the new DPI.
+    void onDpiChanged(unsigned dpi);
+
     zu::application::IZUApplication* application = nullptr;
     ui::StandardWindow window;
     ui::ContinuousProgressComponent progress;
     ui::CenteredLabelComponent label;
+    int designWidth;  // the width at 96 DPI
 };
 
 }  // namespace installer

@@ -5,6 +5,7 @@ server, with a movie script played by the stand-in host library.
   e2e.py --config BUILD/tests/e2e/e2e-config.json case NAME         one of the bootstrap's cases (CASES)
   e2e.py --config ... movie tests/e2e/movies/NAME.movie             a movie test: transcript vs NAME.expected
   e2e.py --config ... run MOVIE [--flash missing] [--no-server]     just run and show what happened
+        [--screenshots DIR] [--dpi N]                                 also take pictures; run at N DPI
 
 A run serves MOVIE as the built-in movie URL and the signed stand-in control installer at the control
 installer's path, prepares the Wine prefix (control present or missing, no movie or trust file left
@@ -22,6 +23,7 @@ them the harness prepares the build folder's prefix itself.
 """
 import argparse
 import codecs
+import contextlib
 import json
 import os
 import re
@@ -34,6 +36,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from userproxy import UserProxy  # noqa: E402
+import dpi as prefix_dpi_setting  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 MOVIE_PATH = "apps/installer/velvin/static/VelvinDesktopInstaller2.swf"
@@ -234,10 +237,11 @@ class Harness:
         raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
 
     def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300,
-            screenshots=None, extra_env=None, during=None, flash_setup=True):
+            screenshots=None, extra_env=None, during=None, flash_setup=True, dpi=None):
         """extra_env: more environment for the program; during(work): called once the program runs, the
         run's folder as argument (it may start more programs; the run ends after it returns);
-        flash_setup: whether the server offers the control installer."""
+        flash_setup: whether the server offers the control installer; dpi: the screen's DPI for this run
+        (the prefix's own setting is put back afterwards)."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
         (work / "www").mkdir(parents=True)
@@ -268,10 +272,11 @@ class Harness:
         if flash == "present":
             command += ["--flash-version", FLASH_VERSION_PRESENT]
         try:
-            with open(work / "wine.log", "wb") as log:
+            with open(work / "wine.log", "wb") as log, \
+                    (prefix_dpi_setting.prefix_dpi(dpi) if dpi else contextlib.nullcontext()):
                 watcher = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
                 if screenshots:
-                    take_screenshots(work / "report.txt", Path(screenshots), watcher)
+                    take_screenshots(work / "report.txt", Path(screenshots), watcher, dpi)
                 if during:
                     during(work)
                 if watcher.wait(timeout=timeout + 60) != 0:
@@ -283,12 +288,14 @@ class Harness:
         return Run(work, log_files() - logs_before)
 
 
-def take_screenshots(report, folder, watcher):
+def take_screenshots(report, folder, watcher, dpi=None):
     """PNG pictures of the X display (the Wine desktop) while the status window shows "Launching
-    installer" and while the movie plays, each also cut to the window's own rectangle."""
+    installer" and while the movie plays, each also cut to the window's own rectangle: status-window.png
+    and movie-window.png, or status-<dpi>dpi.png and movie-<dpi>dpi.png for a run at a set DPI."""
     folder.mkdir(parents=True, exist_ok=True)
-    wanted = [("status-window", 'status "Launching installer"', "status-window", 0.8),
-              ("movie-window", "flash-window", "flash-window", 1.5)]
+    status, movie = ("status-window", "movie-window") if dpi is None else (f"status-{dpi}dpi", f"movie-{dpi}dpi")
+    wanted = [(status, 'status "Launching installer"', "status-window", 0.8),
+              (movie, "flash-window", "flash-window", 1.5)]
     for picture, trigger, rect_kind, delay in wanted:
         rect = None
         deadline = time.time() + 60
@@ -694,6 +701,34 @@ def case_second_copy(h):
     return c.done(run)
 
 
+def case_windows_fit_the_dpi(h):
+    """At 100 % the windows keep their design size and place; at 150 % (144 DPI) both are 1.5 times as
+    large and still centred on the 1024 x 768 desktop, the status line's label with them."""
+    movie = "\n".join(["transcript %VELVIN_TRANSCRIPT%", "call " + invoke("vantor.GetAppName"), "window",
+                       "fscommand quit"])
+    c = Checks()
+    runs = []
+    before = prefix_dpi_setting.current_dpi()
+    for dpi, status, label, flash in [(96, "252 334 520 100", "5 5 510 20", "252 174 520 420"),
+                                      (144, "122 309 780 150", "8 8 764 30", "122 69 780 630")]:
+        run = h.run(f"windows_at_{dpi}dpi", movie, dpi=dpi)
+        runs.append(run)
+        c.equal([rest for _, rest in run.events("status-window")], [f'{status} "{CAPTION}"'],
+                f"status window at {dpi} DPI (centred)")
+        c.equal([rest for _, rest in run.events("status-label")], [label], f"status label at {dpi} DPI")
+        c.equal(run.status_texts(), STATUS_TEXTS, f"status texts at {dpi} DPI")
+        c.equal([rest for _, rest in run.events("flash-window")], [f'{flash} "{TITLE}" status-window=closed'],
+                f"movie window at {dpi} DPI (centred)")
+        check_transcript(c, run.transcript, ["call " + invoke("vantor.GetAppName"),
+                                             "reply <string>VORizazuvuz</string>", f"window {flash}",
+                                             "fscommand quit", "end"])
+        c.equal(run.exit_code(), 0, f"exit code at {dpi} DPI")
+    c.equal(prefix_dpi_setting.current_dpi(), before, "the prefix's own DPI setting is back")
+    if c.failures:
+        runs[0].show(sys.stderr)
+    return c.done(runs[-1])
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
@@ -745,6 +780,7 @@ def main():
     p.add_argument("--flash", choices=["present", "missing"], default="present")
     p.add_argument("--no-server", action="store_true")
     p.add_argument("--screenshots", metavar="DIR", help="take PNG screenshots of both windows into DIR")
+    p.add_argument("--dpi", type=int, help="run with the screen at this DPI (96 is 100 %%, 144 is 150 %%)")
     args = parser.parse_args()
     if args.what in ("movie", "run") and not Path(args.movie).is_file():
         print(f"demo FAILED: there is no movie script at {args.movie}" if args.what == "run" else
@@ -757,7 +793,7 @@ def main():
         if args.what == "movie":
             return movie_test(h, args.movie)
         run = h.run("run_" + Path(args.movie).stem, Path(args.movie).read_text(), flash=args.flash,
-                    server=not args.no_server, screenshots=args.screenshots)
+                    server=not args.no_server, screenshots=args.screenshots, dpi=args.dpi)
         run.show()
         failure = run_failure(run)
         print(f"demo FAILED: {failure}" if failure else

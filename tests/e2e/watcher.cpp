@@ -1,6 +1,7 @@
 // Runs the installer under observation and writes what a person would have seen, one event per line,
 // with milliseconds since the start:
 //   <ms> status-window <left> <top> <width> <height> "<caption>"   the status window became visible
+//   <ms> status-label <left> <top> <width> <height>                the status line's place in the window
 //   <ms> status "<text>"                                          the status line changed
 //   <ms> status-window-closed
 //   <ms> error-box owner=<status|none|other> icon=<yes|no> "<text>"   an error box appeared (and was dismissed)
@@ -141,6 +142,15 @@ std::wstring rectText(HWND hwnd) {
            std::to_wstring(r.bottom - r.top);
 }
 
+// In the parent's client coordinates.
+std::wstring childRectText(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+           std::to_wstring(r.bottom - r.top);
+}
+
 HWND labelOf(HWND status) { return FindWindowExW(status, nullptr, L"STATIC", nullptr); }
 
 }  // namespace
@@ -166,6 +176,12 @@ int wmain(int argc, wchar_t** argv) {
         fwprintf(stderr, L"usage: watcher --exe PATH --report FILE [--flash-version V] [--remove FILE]...\n");
         return 64;
     }
+    // The program places its windows in physical pixels: measure them so, not as a DPI-unaware observer
+    // would be shown them (scaled) on Windows.
+    using SetAwarenessFn = BOOL(WINAPI*)(HANDLE);
+    if (auto setAwareness = reinterpret_cast<SetAwarenessFn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"))))
+        setAwareness(reinterpret_cast<HANDLE>(-4));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     prepareFlash(o);
     for (const auto& f : o.removeFiles) DeleteFileW(f.c_str());
 
@@ -216,7 +232,10 @@ int wmain(int argc, wchar_t** argv) {
                 statusClosed = true;
                 report.line("status-window-closed");
             } else {
-                if (!label) label = labelOf(status);
+                if (!label) {
+                    label = labelOf(status);
+                    if (label) report.line("status-label " + narrow(childRectText(label)));
+                }
                 if (label) {
                     std::wstring text = textOf(label);
                     if (text != lastText && text != L"<no answer>") {

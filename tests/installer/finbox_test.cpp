@@ -364,6 +364,24 @@ TEST_F(FlashWindow, QuitCommandsAreCaseExact) {
     }
 }
 
+TEST_F(FlashWindow, TakesTheSuggestedRectangleWhenTheDpiChanges) {
+    open("window\n");
+    HWND h = window->getHandle();
+    pumpUntil([&] { return transcriptHas("end"); });
+    // Moved to a 150 % monitor, then back to a 100 % one: Windows suggests the scaled rectangle each time.
+    const RECT steps[] = {{60, 40, 60 + 780, 40 + 630}, {252, 174, 252 + 520, 174 + 420}};
+    const unsigned dpis[] = {144, 96};
+    for (int i = 0; i < 2; ++i) {
+        RECT suggested = steps[i];
+        SendMessageW(h, WM_DPICHANGED, MAKEWPARAM(dpis[i], dpis[i]), reinterpret_cast<LPARAM>(&suggested));
+        RECT r{};
+        GetWindowRect(h, &r);
+        EXPECT_TRUE(EqualRect(&r, &steps[i])) << dpis[i] << " DPI: " << r.left << " " << r.top << " " << r.right << " "
+                                              << r.bottom;
+    }
+    EXPECT_TRUE(IsWindowVisible(h)) << "the control goes on after the message";
+}
+
 TEST_F(FlashWindow, DragFollowsTheLeftButtonOnly) {
     open("");
     HWND h = window->getHandle();

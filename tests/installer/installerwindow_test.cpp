@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -14,6 +15,9 @@
 #include "ui/window/standardwindow.h"
 
 namespace {
+
+// left, top, width, height
+using Box = std::array<LONG, 4>;
 
 RECT windowRect(HWND h) {
     RECT r{};
@@ -198,6 +202,98 @@ TEST(InstallerWindow, ConstructionLogsInOrder) {
         "INFO: Window Creation complete\n",
     };
     EXPECT_EQ(log.lines(), expected);
+    w.stopProgress();
+}
+
+// Height of one line of the label's own font, as the label draws it.
+int labelLineHeight(HWND label) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return tm.tmHeight;
+}
+
+TEST(InstallerWindow, LabelUsesTheMessageFontAndHoldsALine) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    HWND label = w.getLabel().getHandle();
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr) << "a font is set, not the control's default";
+    EXPECT_EQ(font, w.getLabel().getFont());
+    LOGFONTW used{};
+    ASSERT_TRUE(GetObjectW(font, sizeof(used), &used));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    EXPECT_STREQ(used.lfFaceName, metrics.lfMessageFont.lfFaceName);
+    EXPECT_EQ(used.lfHeight, metrics.lfMessageFont.lfHeight) << "the message font at this window's DPI (96)";
+    RECT client{};
+    GetClientRect(label, &client);
+    EXPECT_LE(labelLineHeight(label), client.bottom) << "a line of text is not cut at the bottom";
+    w.stopProgress();
+}
+
+TEST(InstallerWindow, LabelIsPaintedOnTheWindowsBackground) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    HWND label = w.getLabel().getHandle();
+    HDC dc = GetDC(label);
+    SetBkColor(dc, RGB(1, 2, 3));
+    LRESULT brush = SendMessageW(w.getHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_WINDOW)) << "the class background's colour";
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW)) << "behind the text too";
+    EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+    ReleaseDC(label, dc);
+
+    // And on screen: a corner of the label, where no text is, has the window's colour.
+    w.setStatus(L"x");
+    RedrawWindow(w.getHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pump(100);
+    HDC screen = GetDC(nullptr);
+    RECT lr = windowRect(label);
+    COLORREF corner = GetPixel(screen, lr.left + 1, lr.bottom - 2);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(corner, GetSysColor(COLOR_WINDOW));
+    EXPECT_NE(GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_3DFACE)) << "the check tells the two colours apart";
+    w.stopProgress();
+}
+
+// WM_DPICHANGED as Windows sends it when the window is moved to a monitor of another DPI.
+void changeDpi(HWND window, unsigned dpi, RECT suggested) {
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+TEST(InstallerWindow, FollowsADpiChange) {
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    HWND top = w.getHandle(), label = w.getLabel().getHandle(), bar = w.getProgress().getHandle();
+    const int lineAt96 = labelLineHeight(label);
+
+    struct Step {
+        unsigned dpi;
+        RECT suggested;
+        Box window, label, bar;  // the parts in client coordinates
+    };
+    const Step steps[] = {
+        {144, {100, 50, 880, 200}, {100, 50, 780, 150}, {8, 8, 764, 30}, {240, 45, 300, 30}},
+        {192, {40, 30, 1080, 230}, {40, 30, 1040, 200}, {10, 10, 1020, 40}, {320, 60, 400, 40}},
+        {96, {252, 334, 772, 434}, {252, 334, 520, 100}, {5, 5, 510, 20}, {160, 30, 200, 20}},
+    };
+    for (const Step& s : steps) {
+        changeDpi(top, s.dpi, s.suggested);
+        RECT r = windowRect(top), lr = windowRect(label), br = windowRect(bar);
+        POINT lp = childPosition(label), bp = childPosition(bar);
+        EXPECT_EQ((Box{r.left, r.top, r.right - r.left, r.bottom - r.top}), s.window) << s.dpi << " DPI";
+        EXPECT_EQ((Box{lp.x, lp.y, lr.right - lr.left, lr.bottom - lr.top}), s.label) << s.dpi << " DPI";
+        EXPECT_EQ((Box{bp.x, bp.y, br.right - br.left, br.bottom - br.top}), s.bar) << s.dpi << " DPI";
+        EXPECT_EQ(SendMessageW(label, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(w.getLabel().getFont()));
+        const int line = labelLineHeight(label);
+        EXPECT_LE(line, lr.bottom - lr.top) << "the text fits at " << s.dpi << " DPI";
+        if (s.dpi > 96) EXPECT_GT(line, lineAt96) << "the font was made again for " << s.dpi << " DPI";
+        else EXPECT_EQ(line, lineAt96);
+    }
     w.stopProgress();
 }
 

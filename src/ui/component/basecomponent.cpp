@@ -51,4 +51,10 @@ void BaseComponent::center() {
                  SWP_NOSIZE | SWP_NOOWNERZORDER);
 }
 
+void BaseComponent::moveWindow(int newX, int newY, int newWidth, int newHeight) {
+    setPosition(newX, newY);
+    setSize(newWidth, newHeight);
+    if (handle) SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace ui

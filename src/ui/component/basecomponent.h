@@ -28,6 +28,8 @@ public:
     virtual void setText(const std::wstring& text);
     // Centres the window on its parent, or on the desktop when it has none.
     virtual void center();
+    // Stores the bounds like the setters and also moves and sizes an existing window (a new DPI).
+    virtual void moveWindow(int x, int y, int width, int height);
 
     int getX() const { return x; }
     int getY() const { return y; }
