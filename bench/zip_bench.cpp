@@ -272,8 +272,8 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto& s = reporter.seconds;
-    auto& c = reporter.cpuSeconds;
+    auto s = reporter.medians(reporter.seconds);
+    auto c = reporter.medians(reporter.cpuSeconds);
     auto ratio = [](std::map<std::string, double>& m, const char* a, const char* b) {
         return m.count(a) && m.count(b) && m[b] > 0 ? m[a] / m[b] : 0.0;
     };
