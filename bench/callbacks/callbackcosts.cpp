@@ -1,7 +1,7 @@
-// What one progress callback's pieces cost, one at a time (run under wine64 by bench/callbacks.sh
-// --costs): a debugger-output line, a SendMessage round trip to another thread's window, a transcript
-// line written by opening the file each time or through a handle kept open, an invalidation that the
-// window thread repaints. Prints microseconds per operation.
+// What the pieces of one progress callback cost under Wine, one at a time: a debugger-output line, a
+// SendMessage round trip to another thread's window, the same with a repaint, a transcript line written
+// by opening the file each time or through a handle kept open. Prints microseconds per operation.
+//   velvin_callback_costs [COUNT] [FOLDER]      (built in the benchmark build, run with wine64)
 #include <windows.h>
 
 #include <cstdio>
