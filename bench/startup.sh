@@ -4,11 +4,11 @@
 # with the same toolchain and stripped, taken alternately in one run under the same Wine. Prints every
 # run, the medians and their ratio. The program's download hosts point at a closed loopback port: its
 # bootstrap fails after the window is up, which does not concern the measurement.
-#   bench/startup.sh [BUILD_DIR] [RUNS]        defaults: build/bench-win64 11
+#   bench/startup.sh [BUILD_DIR] [RUNS]        defaults: build/bench-win64 21
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/bench-win64}"
-runs="${2:-11}"
+runs="${2:-21}"
 closed=http://127.0.0.1:9
 
 cmake --preset win64 -S "$root" -B "$build" -DVELVIN_TESTS=OFF -DVELVIN_BENCH=ON -DVELVIN_CONTENT_SERVER=$closed \
