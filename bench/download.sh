@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Download benchmark: our downloader (WinHTTP under wine64) against curl, same file, same loopback server
-# (scripts/content_server.py), in one run. Prints throughput of both, their ratio, and the peak memory of
-# our download for a small and a large file (it must not grow with the file: the body is streamed to disk).
-#   bench/download.sh [BUILD_DIR] [SIZE_MIB] [REPEATS]      defaults: build/bench-win64 200 3
+# Download benchmark: our downloader (WinHTTP under wine64) against two yardsticks, same file, same loopback
+# server (scripts/content_server.py), taken in turn in one run: curl, and a bare WinHTTP read loop under the
+# same Wine (Wine's WinHTTP reads the socket 8 KiB at a time, so curl is several times faster on loopback
+# whatever a WinHTTP program does). Prints every run, the medians, the ratios of the medians, and the peak
+# memory of our download for a small and a large file (it must not grow with the file: the body is
+# streamed to disk).
+#   bench/download.sh [BUILD_DIR] [SIZE_MIB] [REPEATS]      defaults: build/bench-win64 200 5
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/bench-win64}"
 size="${2:-200}"
-repeats="${3:-3}"
+repeats="${3:-5}"
 small=$((size / 10))
 
 cmake --preset win64 -S "$root" -B "$build" -DVELVIN_TESTS=OFF -DVELVIN_BENCH=ON >/dev/null
-cmake --build "$build" --target velvin_download_bench >/dev/null
+cmake --build "$build" --target velvin_download_bench velvin_winhttp_loop >/dev/null
 exe="$(find "$build" -name velvin_download_bench.exe | head -1)"
+loop="$(find "$build" -name velvin_winhttp_loop.exe | head -1)"
 
 source "$root/scripts/wine-env.sh" "$build"
 wine_prepare
@@ -45,27 +49,32 @@ ours() {  # url, output; prints "seconds peak_private_kib max_rss_kib"
   echo "$seconds $peak $rss"
 }
 
-best_ours=""; best_curl=""
+: > "$work/curl.s"; : > "$work/loop.s"; : > "$work/ours.s"
 for i in $(seq "$repeats"); do
   read -r s_curl < <(curl -s -o "$work/curl.bin" -w '%{time_total}\n' "$base/big.bin")
   cmp -s "$work/curl.bin" "$work/serve/big.bin" || { echo "curl copy differs"; exit 1; }
   rm -f "$work/curl.bin"
+  s_loop="$("$WINE64" "$loop" "$base/big.bin" "$work/loop.bin" 2>/dev/null | sed -n 's/^seconds=//p')"
+  cmp -s "$work/loop.bin" "$work/serve/big.bin" || { echo "the WinHTTP loop's copy differs"; exit 1; }
+  rm -f "$work/loop.bin"
   read -r s_ours peak_big rss_big < <(ours "$base/big.bin" "$work/ours.bin")
   cmp -s "$work/ours.bin" "$work/serve/big.bin" || { echo "our copy differs"; exit 1; }
   rm -f "$work/ours.bin"
-  echo "run $i: curl ${s_curl}s, ours ${s_ours}s"
-  best_curl="$(printf '%s\n%s\n' "$best_curl" "$s_curl" | grep . | sort -g | head -1)"
-  best_ours="$(printf '%s\n%s\n' "$best_ours" "$s_ours" | grep . | sort -g | head -1)"
+  echo "run $i: curl ${s_curl}s, WinHTTP loop ${s_loop}s, ours ${s_ours}s"
+  echo "$s_curl" >> "$work/curl.s"; echo "$s_loop" >> "$work/loop.s"; echo "$s_ours" >> "$work/ours.s"
 done
 read -r s_small peak_small rss_small < <(ours "$base/small.bin" "$work/small.bin")
 cmp -s "$work/small.bin" "$work/serve/small.bin" || { echo "our small copy differs"; exit 1; }
 
-awk -v size="$size" -v small="$small" -v c="$best_curl" -v o="$best_ours" \
-    -v pb="$peak_big" -v ps="$peak_small" -v rb="$rss_big" -v rs="$rss_small" 'BEGIN {
-  printf "file: %d MiB over loopback, best of runs\n", size
-  printf "curl:  %.3f s  %.0f MiB/s\n", c, size / c
-  printf "ours:  %.3f s  %.0f MiB/s\n", o, size / o
-  printf "throughput ratio ours/curl: %.2f\n", c / o
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+awk -v size="$size" -v small="$small" -v n="$repeats" -v c="$(median "$work/curl.s")" -v l="$(median "$work/loop.s")" \
+    -v o="$(median "$work/ours.s")" -v pb="$peak_big" -v ps="$peak_small" -v rb="$rss_big" -v rs="$rss_small" 'BEGIN {
+  printf "file: %d MiB over loopback, median of %d runs\n", size, n
+  printf "curl:          %.3f s  %.0f MiB/s\n", c, size / c
+  printf "WinHTTP loop:  %.3f s  %.0f MiB/s\n", l, size / l
+  printf "ours:          %.3f s  %.0f MiB/s\n", o, size / o
+  printf "throughput ratio ours/WinHTTP loop: %.2f\n", l / o
+  printf "throughput ratio ours/curl:         %.2f\n", c / o
   printf "peak private memory (Windows view): %d KiB for %d MiB, %d KiB for %d MiB (growth %d KiB)\n", pb, size, ps, small, pb - ps
   printf "peak RSS of the wine64 process:     %d KiB for %d MiB, %d KiB for %d MiB (growth %d KiB)\n", rb, size, rs, small, rb - rs
 }'

@@ -2,15 +2,18 @@
 //   RawInflate           zlib raw inflate of the archive's deflate streams from memory (stored members
 //                        copied): the floor that any reader over zlib pays
 //   RawInflate+CRC       the same plus zlib's CRC-32 of the output: the floor of a reader that checks
-//   ZipReader/Memory     our reader over the same bytes in memory (bounds, sizes, CRC-32)
+//   ZipReader/Memory     our reader over the same bytes in memory (bounds, sizes, CRC-32), read in place:
+//                        the archive is loaded once, not copied per iteration
 //   ZipReader/File       our reader from the archive file, data discarded
 //   ZipReader/ToFiles    our reader writing every member to disk
 //   Unzip/ToFiles        unzip -qq -o writing the same files
-// The summary prints each as a ratio, and the peak memory while reading (it must not grow with members).
+// Every benchmark runs several repetitions; the summary gives each one's median and the ratios of the
+// medians, and the peak memory while reading (it must not grow with members).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@ using namespace zu::io::compress;
 const fs::path kWork = fs::temp_directory_path() / "velvin-zip-bench";
 const fs::path kTree = kWork / "tree";
 const fs::path kArchive = kWork / "mixed.zip";
+constexpr int kRepetitions = 5;
 std::uint64_t gTotalBytes = 0;
 
 long peakRssKb() {
@@ -93,6 +98,20 @@ void makeArchive() {
     std::ofstream(kWork / "ready") << "ok";
 }
 
+// The archive's bytes, read where they are: the memory case measures the reader, not a copy of 200 MB.
+class ViewSource : public ZipSource {
+public:
+    explicit ViewSource(const std::string& bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    void readAt(std::uint64_t offset, std::span<unsigned char> out) override {
+        if (offset > bytes_.size() || out.size() > bytes_.size() - offset) throw std::out_of_range("archive read");
+        std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    }
+
+private:
+    const std::string& bytes_;
+};
+
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -104,8 +123,8 @@ void record(benchmark::State& state) {
 
 void BM_RawInflate(benchmark::State& state) {
     const bool withCrc = state.range(0) != 0;
-    std::string bytes = slurp(kArchive);
-    ZipReader index(std::make_unique<MemorySource>(bytes));
+    static std::string bytes = slurp(kArchive);
+    ZipReader index(std::make_unique<ViewSource>(bytes));
     struct Stream { std::size_t offset, size; bool deflated; };
     std::vector<Stream> streams;
     for (const auto& e : index.entries()) {
@@ -152,9 +171,9 @@ void readAll(ZipReader& reader) {
 }
 
 void BM_ZipReaderMemory(benchmark::State& state) {
-    std::string bytes = slurp(kArchive);
+    static const std::string bytes = slurp(kArchive);
     for (auto _ : state) {
-        ZipReader reader(std::make_unique<MemorySource>(bytes));
+        ZipReader reader(std::make_unique<ViewSource>(bytes));
         readAll(reader);
     }
     record(state);
@@ -204,26 +223,35 @@ void BM_UnzipToFiles(benchmark::State& state) {
     record(state);
 }
 
-// Keeps, per benchmark, the fastest repetition's real and CPU time per iteration: on a shared machine the
-// minimum is the figure least disturbed by other work.
+// Keeps, per benchmark, every repetition's real and CPU time per iteration; the summary uses the medians.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
-            double real = run.GetAdjustedRealTime() / 1e3, cpu = run.GetAdjustedCPUTime() / 1e3;  // ms -> s
-            if (!seconds.count(name) || real < seconds[name]) seconds[name] = real;
-            if (!cpuSeconds.count(name) || cpu < cpuSeconds[name]) cpuSeconds[name] = cpu;
+            seconds[name].push_back(run.GetAdjustedRealTime() / 1e3);  // ms -> s
+            cpuSeconds[name].push_back(run.GetAdjustedCPUTime() / 1e3);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds, cpuSeconds;
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& all) const {
+        std::map<std::string, double> out;
+        for (const auto& [name, v] : all) out[name] = median(v);
+        return out;
+    }
+    std::map<std::string, std::vector<double>> seconds, cpuSeconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each benchmark runs kRepetitions times: enough for a median that one disturbed run cannot move.
     makeArchive();
     {
         ZipReader reader = ZipReader::openFile(kArchive.string());
@@ -235,23 +263,25 @@ int main(int argc, char** argv) {
         std::printf("peak memory: %ld KB before reading everything from the file, %ld KB after\n", before, peakRssKb());
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("ZipReader/File", BM_ZipReaderFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ZipReader/Memory", BM_ZipReaderMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("RawInflate", BM_RawInflate)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("RawInflate+CRC", BM_RawInflate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ZipReader/ToFiles", BM_ZipReaderToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Unzip/ToFiles", BM_UnzipToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/File", BM_ZipReaderFile)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/Memory", BM_ZipReaderMemory)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("RawInflate", BM_RawInflate)->Arg(0)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("RawInflate+CRC", BM_RawInflate)->Arg(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/ToFiles", BM_ZipReaderToFiles)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Unzip/ToFiles", BM_UnzipToFiles)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto& s = reporter.seconds;
-    auto& c = reporter.cpuSeconds;
+    auto s = reporter.medians(reporter.seconds);
+    auto c = reporter.medians(reporter.cpuSeconds);
     auto ratio = [](std::map<std::string, double>& m, const char* a, const char* b) {
         return m.count(a) && m.count(b) && m[b] > 0 ? m[a] / m[b] : 0.0;
     };
-    std::printf("\nthroughput, fastest repetition (MB/s of uncompressed data, real time):\n");
-    for (const auto& [name, sec] : s) std::printf("  %-20s %8.1f\n", name.c_str(), gTotalBytes / 1048576.0 / sec);
-    std::printf("time ratios (real; CPU of this process in brackets, not meaningful for unzip):\n");
+    std::printf("\nthroughput, median of the repetitions (MB/s of uncompressed data, real time):\n");
+    for (const auto& [name, sec] : s)
+        std::printf("  %-20s %8.1f   (%zu repetitions)\n", name.c_str(), gTotalBytes / 1048576.0 / sec,
+                    reporter.seconds[name].size());
+    std::printf("time ratios of the medians (real; CPU of this process in brackets, not meaningful for unzip):\n");
     const char* pairs[][2] = {{"ZipReader/Memory", "RawInflate"}, {"ZipReader/Memory", "RawInflate+CRC"},
                               {"ZipReader/File", "RawInflate"},   {"ZipReader/File", "RawInflate+CRC"},
                               {"ZipReader/ToFiles", "Unzip/ToFiles"}};

@@ -15,6 +15,21 @@ if(VELVIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# velvin_split_debug(<target>): a Windows build with debug information moves it into <file>.debug beside
+# the file, linked by name (gdb and winedbg still find it). What runs is then small: under Wine a start
+# maps and reads the whole file, and the program writes its host library out at every start.
+function(velvin_split_debug target)
+  if(NOT WIN32 OR VELVIN_RELEASE OR NOT CMAKE_OBJCOPY)
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+            $<TARGET_FILE_NAME:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()
+
 option(VELVIN_WERROR "Treat warnings as errors (CI)" OFF)
 function(velvin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
@@ -51,6 +66,7 @@ function(velvin_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   velvin_warnings(${name})
+  velvin_split_debug(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 180
     ENVIRONMENT "VELVIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELVIN_BINARY_DIR=${PROJECT_BINARY_DIR}")

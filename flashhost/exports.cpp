@@ -125,6 +125,7 @@ __declspec(dllexport) HWND WINAPI FPC_CreateWindowA(HFPC, DWORD exStyle, LPCSTR 
                                 thisModule(), param);
     if (!hwnd) return nullptr;
     flashhost::createWindowEntry(hwnd);
+    SetTimer(hwnd, flashhost::kRepaintTimer, flashhost::kRepaintMs, nullptr);
     // A layered window shows nothing until its opacity is set.
     if (exStyle & WS_EX_LAYERED) SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
     return hwnd;

@@ -68,6 +68,15 @@ void HostWindow::show(const std::string& line) {
         std::lock_guard lock(linesMutex);
         lines.push_back(line);
         while (lines.size() > kShownLines) lines.pop_front();
+        linesChanged = true;
+    }
+}
+
+void HostWindow::repaintIfChanged() {
+    {
+        std::lock_guard lock(linesMutex);
+        if (!linesChanged) return;
+        linesChanged = false;
     }
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -156,6 +165,10 @@ LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             if (state == static_cast<UINT>(-1)) return 0;
             return (state & MF_GRAYED) ? 2 : 1;
         }
+        case WM_TIMER:
+            if (wParam != kRepaintTimer) break;
+            window->repaintIfChanged();
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:

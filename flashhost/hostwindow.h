@@ -50,7 +50,10 @@ public:
     std::unique_ptr<MoviePlayer> player;
 
     // Lines shown in the window (the tail of the transcript), for people watching or taking pictures.
+    // The window is repainted on a timer, not per line: a flood of callbacks must not wait for painting.
     void show(const std::string& line);
+    // Timer tick: asks for a repaint when lines came since the last one.
+    void repaintIfChanged();
     std::deque<std::string> shownLines();
     std::string movieName;
 
@@ -62,7 +65,12 @@ public:
 private:
     std::mutex linesMutex;
     std::deque<std::string> lines;
+    bool linesChanged = false;
 };
+
+// The timer that repaints a window whose lines changed, and how often it runs.
+inline constexpr UINT_PTR kRepaintTimer = 1;
+inline constexpr UINT kRepaintMs = 40;
 
 // The process-wide table of the library's windows.
 HostWindow* findWindow(HWND hwnd);

@@ -1,7 +1,6 @@
 #include "movieplayer.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "hostwindow.h"
 
@@ -69,39 +68,48 @@ bool MoviePlayer::sleepFor(int64_t ms) {
 
 bool MoviePlayer::waitForCallback(const std::string& name, int64_t ms) {
     std::unique_lock lock(mutex);
-    auto found = [&] {
-        for (auto it = unconsumedCallbacks.begin(); it != unconsumedCallbacks.end(); ++it) {
-            if (*it == name) {
-                unconsumedCallbacks.erase(it);
-                return true;
-            }
-        }
-        return false;
-    };
-    bool ok = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping || found(); });
+    // A count per name, not a list of calls: a flood of one function must not make every check slower.
+    awaited = [&] { return unconsumedCalls[name] > 0; };
+    bool ok = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping || awaited(); });
+    awaited = nullptr;
+    if (!ok || stopping) return false;
+    --unconsumedCalls[name];
+    return true;
+}
+
+bool MoviePlayer::waitForCalls(const std::string& name, int64_t count, int64_t ms) {
+    std::unique_lock lock(mutex);
+    awaited = [&] { return callCounts[name] >= count; };
+    bool ok = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping || awaited(); });
+    awaited = nullptr;
     return ok && !stopping;
 }
 
 void MoviePlayer::record(const std::string& line) {
     window.show(line);
     std::lock_guard lock(mutex);
-    if (transcriptPath.empty()) return;
-    // Opened per line so that every line is on disk at once, even if the process is killed later.
-    std::ofstream out(transcriptPath, std::ios::binary | std::ios::app);
-    out << line << "\n";
+    if (!transcript) return;
+    // One write per line through the open file: each line is with the system at once, so it survives
+    // the process being killed later, without opening the file for every line.
+    std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(transcript.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 std::string MoviePlayer::onCallback(const std::string& request) {
     record("callback " + request);
     std::string name = invokeName(request);
     std::string reply = "<null/>";
+    bool wake = false;
     {
         std::lock_guard lock(mutex);
-        unconsumedCallbacks.push_back(name);
+        ++unconsumedCalls[name];
+        ++callCounts[name];
         auto it = answers.find(name);
         if (it != answers.end()) reply = it->second;
+        wake = awaited && awaited();
     }
-    changed.notify_all();
+    if (wake) changed.notify_all();
     return reply;
 }
 
@@ -111,8 +119,9 @@ void MoviePlayer::execute(const Step& step) {
         case StepKind::Transcript: {
             std::string path = expandEnvironment(step.text);
             std::lock_guard lock(mutex);
-            transcriptPath = path;
-            std::ofstream(transcriptPath, std::ios::binary | std::ios::trunc);
+            // Started afresh; others may read it while the movie plays.
+            transcript.reset(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                         FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             break;
         }
         case StepKind::Call: {
@@ -136,6 +145,12 @@ void MoviePlayer::execute(const Step& step) {
         case StepKind::Wait:
             if (waitForCallback(step.name, step.number))
                 record("waited " + step.name);
+            else if (!stopping)
+                record("timeout " + step.name);
+            break;
+        case StepKind::Calls:
+            if (waitForCalls(step.name, step.count, step.number))
+                record("calls " + step.name + " " + std::to_string(step.count));
             else if (!stopping)
                 record("timeout " + step.name);
             break;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -42,6 +42,7 @@ private:
     void execute(const Step& step);
     bool sleepFor(int64_t ms);
     bool waitForCallback(const std::string& name, int64_t ms);
+    bool waitForCalls(const std::string& name, int64_t count, int64_t ms);
 
     HostWindow& window;
     std::vector<Step> steps;
@@ -50,9 +51,12 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::atomic<bool> stopping{false};
-    std::deque<std::string> unconsumedCallbacks;  // names of callbacks no wait step has taken yet
+    // What the player waits for, checked when a callback arrives: the player is woken only when it holds.
+    std::function<bool()> awaited;
+    std::map<std::string, int64_t> unconsumedCalls;  // per movie function: calls no wait step has taken yet
+    std::map<std::string, int64_t> callCounts;  // calls of each movie function since the movie started
     std::map<std::string, std::string> answers;
-    std::string transcriptPath;
+    win32::UniqueHandle transcript;
 };
 
 }  // namespace flashhost

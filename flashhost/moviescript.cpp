@@ -83,6 +83,15 @@ std::vector<Step> parseMovieScript(const std::string& text) {
             if (step.name.empty() || a.empty()) fail(lineNo, "wait needs a function name and a time limit in ms");
             step.kind = StepKind::Wait;
             step.number = number(a, lineNo);
+        } else if (keyword == "calls") {
+            std::string counts, limit;
+            splitFirst(rest, step.name, counts);
+            splitFirst(counts, a, limit);
+            if (step.name.empty() || a.empty() || limit.empty())
+                fail(lineNo, "calls needs a function name, a number of calls and a time limit in ms");
+            step.kind = StepKind::Calls;
+            step.count = number(a, lineNo);
+            step.number = number(limit, lineNo);
         } else if (keyword == "answer") {
             splitFirst(rest, step.name, step.text);
             if (step.name.empty()) fail(lineNo, "answer needs a function name");

@@ -13,6 +13,7 @@ enum class StepKind {
     Call,        // text: an ExternalInterface request sent to the listener
     FSCommand,   // name: command, text: argument
     Wait,        // name: callback function name, number: time limit in ms
+    Calls,       // name: callback function name, count: calls in all, number: time limit in ms
     Answer,      // name: callback function name, text: the movie's reply to later callbacks of it
     Pause,       // number: ms
     Cursor,      // x, y: moves the real mouse pointer to this screen position (system input)
@@ -32,6 +33,7 @@ struct Step {
     std::string name;
     std::string text;
     int64_t number = 0;
+    int64_t count = 0;
     int x = 0;
     int y = 0;
     int line = 0;  // line in the script, for messages

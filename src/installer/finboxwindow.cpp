@@ -50,10 +50,21 @@ std::string loadFailureReason(HRESULT result) {
     return "error " + std::string(code) + (text.empty() ? "" : ": " + text);
 }
 
+// Calls that may wait for the window's thread before their callers are held back, and how many it
+// makes per wake-up before letting its other messages through.
+constexpr size_t kQueuedCallLimit = 4096;
+constexpr size_t kCallsPerWakeUp = 256;
+// While calls keep coming the window's thread looks for more this often instead of being woken for each
+// (a wake-up costs the caller a posted message and this thread a trip through its queue).
+constexpr UINT kDeliveryTimer = 0x5643;
+constexpr UINT kDeliveryLingerMs = 5;
+
 }  // namespace
 
 FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
-                           const std::string& iconName) {
+                           const std::string& iconName)
+    : queuedCalls(kQueuedCallLimit) {
+    deliverMessage = RegisterWindowMessageA("VelvinDeliverMovieCalls");
     const finboxdynamic::EntryPoints& fpc = finboxdynamic::entryPoints();
     finbox::HFPC control = fpc.FPC_LoadRegisteredOCX();
     // The size is designed at 96 DPI: scaled for the monitor at (0, 0), where the window is made, and
@@ -66,6 +77,7 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     // Without its window the program would wait for a close that can never come.
     if (!hwnd) throw zu::Exception("Unable to create the Flash window");
     fpc.FPCSetEventListener(hwnd, &FinboxWindow::flashEventListener, 0);
+    windowThread = GetWindowThreadProcessId(hwnd, nullptr);
 
     zu::logger::info("Appwindow HWND: " + decimal(hwnd));
     windowsByHandle()[hwnd] = this;
@@ -115,12 +127,12 @@ zu::application::IZUApplication* FinboxWindow::getApplication() { return applica
 
 zu::application::IApplicationWindow* FinboxWindow::getWindow() { return this; }
 
-external::Variant FinboxWindow::doCallback(const std::string& functionName,
-                                           const std::vector<external::Variant>& arguments) {
+bool FinboxWindow::prepareCall(const std::string& functionName, const std::vector<external::Variant>& arguments,
+                               std::string& request) {
     zu::logger::info("In DoCallback for FINBOX code");
     // The movie is gone: the call reaches nobody, and the library may not be asked about a dead window.
-    if (destroyed) return external::Variant();
-    std::string request = external::buildInvoke(functionName, arguments);
+    if (destroyed) return false;
+    request = external::buildInvoke(functionName, arguments);
     zu::logger::info(request);
     // Closing is allowed again before the movie hears of the completion: once it has, it may start a
     // meta-install at once, and a late re-enable from this thread would undo that one's guard.
@@ -128,12 +140,79 @@ external::Variant FinboxWindow::doCallback(const std::string& functionName,
         const std::string* first = arguments.front().peek<std::string>();
         if (first && *first == "Installed") setCloseMenuEnabled(true);
     }
+    return true;
+}
+
+std::string FinboxWindow::callMovie(const std::string& request) {
     char buffer[finbox::kCallBufferSize] = {};
     DWORD length = finbox::kCallBufferSize - 1;
     finboxdynamic::entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
     // The reported length counts the terminator; never read past the buffer whatever it says.
     size_t replyLength = length == 0 ? 0 : std::min<size_t>(length - 1, finbox::kCallBufferSize - 1);
-    return external::Variant(std::string(buffer, replyLength));
+    return std::string(buffer, replyLength);
+}
+
+void FinboxWindow::queueCall(std::string request, std::shared_ptr<MovieCallQueue::Reply> reply) {
+    const bool waits = reply != nullptr;
+    MovieCallQueue::Added added = queuedCalls.add({std::move(request), std::move(reply)});
+    // A caller waiting for its reply is not left to the timer.
+    if (added == MovieCallQueue::Added::Closed || (added == MovieCallQueue::Added::Queued && !waits)) return;
+    // A window that cannot be woken any more takes no calls: nobody may wait for one forever.
+    if (!PostMessageA(hwnd, deliverMessage, 0, 0)) queuedCalls.close();
+}
+
+size_t FinboxWindow::deliverQueued(size_t most, bool& more) {
+    std::vector<MovieCallQueue::Call> batch = queuedCalls.take(most, more);
+    for (MovieCallQueue::Call& call : batch) {
+        if (destroyed) break;
+        std::string reply = callMovie(call.request);
+        if (call.reply) call.reply->text = std::move(reply);
+    }
+    queuedCalls.answered(batch);
+    return batch.size();
+}
+
+void FinboxWindow::deliverAll() {
+    bool more = true;
+    while (more) deliverQueued(kQueuedCallLimit, more);
+}
+
+void FinboxWindow::onDeliveryWakeUp() {
+    bool more = false;
+    size_t delivered = deliverQueued(kCallsPerWakeUp, more);
+    if (more) {
+        // The rest after this thread's other messages.
+        PostMessageA(hwnd, deliverMessage, 0, 0);
+    } else if (delivered > 0) {
+        SetTimer(hwnd, kDeliveryTimer, kDeliveryLingerMs, nullptr);
+    } else if (queuedCalls.settle()) {
+        KillTimer(hwnd, kDeliveryTimer);
+    }
+}
+
+external::Variant FinboxWindow::doCallback(const std::string& functionName,
+                                           const std::vector<external::Variant>& arguments) {
+    std::string request;
+    if (!prepareCall(functionName, arguments, request)) return external::Variant();
+    if (onWindowThread()) {
+        // Calls handed over earlier go first.
+        deliverAll();
+        return external::Variant(callMovie(request));
+    }
+    auto reply = std::make_shared<MovieCallQueue::Reply>();
+    queueCall(std::move(request), reply);
+    return external::Variant(queuedCalls.waitFor(*reply));
+}
+
+void FinboxWindow::postCallback(const std::string& functionName, const std::vector<external::Variant>& arguments) {
+    std::string request;
+    if (!prepareCall(functionName, arguments, request)) return;
+    if (onWindowThread()) {
+        deliverAll();
+        callMovie(request);
+        return;
+    }
+    queueCall(std::move(request), nullptr);
 }
 
 void FinboxWindow::startMove() {
@@ -194,11 +273,16 @@ bool FinboxWindow::isCloseMenuEnabled() { return closeMenuEnabled; }
 
 void FinboxWindow::destroyWindow() {
     destroyed = true;
+    queuedCalls.close();
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 
 LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     FinboxWindow* window = lookup(hwnd);
+    if (window && (message == window->deliverMessage || (message == WM_TIMER && wParam == kDeliveryTimer))) {
+        window->onDeliveryWakeUp();
+        return 0;
+    }
     if (window) {
         switch (message) {
             case WM_MOUSEMOVE:

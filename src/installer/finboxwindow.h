@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installer/finboxapi.h"
+#include "installer/moviecallqueue.h"
 #include "zu/application/applicationinterfaces.h"
 
 namespace installer {
@@ -32,6 +33,7 @@ public:
     zu::application::IZUApplication* getApplication() override;
     external::Variant doCallback(const std::string& functionName,
                                  const std::vector<external::Variant>& arguments) override;
+    void postCallback(const std::string& functionName, const std::vector<external::Variant>& arguments) override;
     IApplicationWindow* getWindow() override;
     void startMove() override;
     void stopMove() override;
@@ -44,13 +46,29 @@ public:
     HWND getHandle() const { return hwnd; }
     bool isMoving() const { return moving; }
     // Destroys the control window at shut-down, before the library that owns its class is unloaded.
-    // From then on doCallback answers the empty value at once, from any thread.
+    // From then on doCallback answers the empty value at once, from any thread, and calls still
+    // waiting for the window's thread are dropped.
     void destroyWindow();
 
     static LRESULT CALLBACK finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static void WINAPI flashEventListener(HWND hwnd, LPARAM user, NMHDR* header);
 
 private:
+    // The request of a call into the movie (logged), or nothing when the movie is gone.
+    bool prepareCall(const std::string& functionName, const std::vector<external::Variant>& arguments,
+                     std::string& request);
+    // Window thread: makes the call through the library and returns the movie's reply.
+    std::string callMovie(const std::string& request);
+    // Another thread: hands the call to the window's thread.
+    void queueCall(std::string request, std::shared_ptr<MovieCallQueue::Reply> reply);
+    // Window thread: makes up to `most` of the waiting calls; tells how many and whether some are left.
+    size_t deliverQueued(size_t most, bool& more);
+    // Window thread: every waiting call, then whether the queue is idle.
+    void deliverAll();
+    // Window thread, woken by the message or the timer below.
+    void onDeliveryWakeUp();
+    bool onWindowThread() const { return GetCurrentThreadId() == windowThread; }
+
     void onFlashCall(const char* request);
     void onFSCommand(const char* command);
 
@@ -61,6 +79,9 @@ private:
     int dragOffsetY = 0;
     std::atomic<bool> closeMenuEnabled{true};
     std::atomic<bool> destroyed{false};
+    DWORD windowThread = 0;
+    UINT deliverMessage = 0;  // posted to the window when calls wait for its thread
+    MovieCallQueue queuedCalls;
 };
 
 }  // namespace installer

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,75 @@ TEST_F(FlashWindow, CallbacksFromAnyThreadReachTheMovieAndReopenClose) {
     EXPECT_TRUE(log.contains("INFO: Disabling the close menu\n"));
     EXPECT_TRUE(log.contains("INFO: Enabling the close menu\n"));
     EXPECT_TRUE(log.contains("INFO: In DoCallback for FINBOX code\n"));
+}
+
+std::string progressCall(int i) {
+    return "callback <invoke name=\"OnProgress\" returntype=\"xml\"><arguments><string>line " + std::to_string(i) +
+           "</string></arguments></invoke>";
+}
+
+TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeALaterCall) {
+    test::LogCapture log;
+    const int count = 3000;
+    open("answer OnComplete <string>done</string>\n"
+         "calls OnProgress " + std::to_string(count) + " 30000\n"
+         "wait OnComplete 30000\n");
+    win32::UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    external::Variant reply;
+    std::thread worker([&] {
+        for (int i = 1; i <= count; ++i) window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});
+        SetEvent(posted.get());
+        // Waits for the movie's reply, behind every line handed over before it.
+        reply = window->doCallback("OnComplete", {external::Variant(std::string("Installed"))});
+    });
+    // Nobody serves the window meanwhile: handing a line over does not wait for the window's thread.
+    EXPECT_EQ(WaitForSingleObject(posted.get(), 20000), WAIT_OBJECT_0);
+    pumpUntil([&] { return transcriptHas("end"); }, 60000);
+    worker.join();
+    EXPECT_EQ(reply.asText(), "<string>done</string>");
+    std::vector<std::string> expected, callbacks;
+    for (int i = 1; i <= count; ++i) expected.push_back(progressCall(i));
+    expected.push_back("callback <invoke name=\"OnComplete\" returntype=\"xml\"><arguments><string>Installed</string>"
+                       "</arguments></invoke>");
+    for (const auto& l : lines(transcript))
+        if (l.starts_with("callback ")) callbacks.push_back(l);
+    EXPECT_EQ(callbacks, expected);
+    EXPECT_TRUE(transcriptHas("calls OnProgress " + std::to_string(count)));
+    EXPECT_TRUE(transcriptHas("waited OnComplete"));
+    // The two log lines of every call are kept.
+    int entered = 0, requests = 0;
+    for (const auto& l : log.lines()) {
+        entered += l == "INFO: In DoCallback for FINBOX code\n";
+        requests += l.starts_with("INFO: <invoke name=\"OnProgress\"");
+    }
+    EXPECT_EQ(entered, count + 1);
+    EXPECT_EQ(requests, count);
+}
+
+TEST_F(FlashWindow, AFullHandOverHoldsTheWorkerBackUntilTheWindowGoes) {
+    open("pause 60000\n");
+    std::atomic<int> handedOver{0};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        // More than may wait for the window's thread at once (4096).
+        for (int i = 1; i <= 6000; ++i) {
+            window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});
+            ++handedOver;
+        }
+        external::Variant late = window->doCallback("OnComplete", {});
+        EXPECT_TRUE(late.isEmpty()) << "a call after the window went answers the empty value";
+        finished = true;
+    });
+    for (int waited = 0; handedOver < 4096 && waited < 20000; waited += 10) Sleep(10);
+    Sleep(300);
+    EXPECT_EQ(handedOver.load(), 4096) << "the worker waits while the window's thread is busy";
+    EXPECT_FALSE(finished.load());
+    // The window goes: what waits is dropped, the worker is let go, later calls return at once.
+    window->destroyWindow();
+    worker.join();
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(handedOver.load(), 6000);
+    for (const auto& l : lines(transcript)) EXPECT_FALSE(l.starts_with("callback")) << l;
 }
 
 TEST_F(FlashWindow, CloseIsRefusedWhileGuardedAndQuitsOtherwise) {

@@ -34,6 +34,11 @@ public:
     virtual IZUApplication* getApplication() = 0;
     // Calls the movie's function `name` with `arguments` and returns its reply.
     virtual external::Variant doCallback(const std::string& name, const std::vector<external::Variant>& arguments) = 0;
+    // The same call when nobody needs the reply: a window may hand it over and return before the movie
+    // has it. Calls made by one thread reach the movie in the order they were made.
+    virtual void postCallback(const std::string& name, const std::vector<external::Variant>& arguments) {
+        doCallback(name, arguments);
+    }
     virtual IApplicationWindow* getWindow() = 0;
     virtual void startMove() = 0;
     virtual void stopMove() = 0;

@@ -32,7 +32,8 @@ void InstallThread::onComplete(const std::string& text) {
     zu::logger::info("Callback Complete");
 }
 
-void InstallThread::onProgress(const std::string& text) { callMovie("OnProgress", text); }
+// Progress is handed over without waiting for the movie: an installer may print thousands of lines.
+void InstallThread::onProgress(const std::string& text) { window()->postCallback("OnProgress", {Variant(text)}); }
 
 void InstallThread::onError(const std::string& text) { callMovie("OnError", text); }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Progress callbacks end to end (under wine64; needs a display: xvfb-run): the stand-in installer prints
+# LINES lines, the real program relays each to the movie as "OnProgress"; prints lines/s of every run and
+# the median, and fails unless every line arrived once and in order. Uses the Windows test build (its
+# fixtures: the core packages, the signed stand-ins, the test root).
+#   bench/callbacks.sh [BUILD_DIR] [LINES] [RUNS] [--winedebug CHANNELS]   defaults: build/win64 20000 5 -all
+# (--winedebug -all,+timestamp,+debugstr,trace+win measures with the test harness's debug channels on)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath "${1:-$root/build/win64}")"
+lines="${2:-20000}"
+runs="${3:-5}"
+
+[ -f "$build/CMakeCache.txt" ] || { echo "configure the test build first: cmake --preset win64 ..." >&2; exit 2; }
+cmake --build "$build" --target velvin_e2e_programs velvin_core_packages childwriter velvin_trust_root >/dev/null
+source "$root/scripts/wine-env.sh" "$build"
+wine_prepare
+trap wine_stop EXIT
+"$WINE64" "$build/tests/fixtures/signing/velvin_trust_root.exe" "$build/signing/root.der" >/dev/null
+python3 "$root/bench/callbacks/callbacks.py" --config "$build/tests/e2e/e2e-config.json" \
+  --core-content "$build/tests/fixtures/core/content" --commondir "$build/tests/fixtures/core/commondir" \
+  --redistributable "$build/signed/childwriter.signed.exe" --lines "$lines" --runs "$runs" "${@:4}"
