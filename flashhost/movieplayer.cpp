@@ -1,7 +1,7 @@
 #include "movieplayer.h"
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 
 #include "hostwindow.h"
 
@@ -87,8 +87,11 @@ void MoviePlayer::record(const std::string& line) {
     std::lock_guard lock(mutex);
     if (transcriptPath.empty()) return;
     // Opened per line so that every line is on disk at once, even if the process is killed later.
-    std::ofstream out(transcriptPath, std::ios::binary | std::ios::app);
-    out << line << "\n";
+    if (FILE* out = fopen(transcriptPath.c_str(), "ab")) {
+        fwrite(line.data(), 1, line.size(), out);
+        fputc('\n', out);
+        fclose(out);
+    }
 }
 
 std::string MoviePlayer::onCallback(const std::string& request) {
@@ -112,7 +115,7 @@ void MoviePlayer::execute(const Step& step) {
             std::string path = expandEnvironment(step.text);
             std::lock_guard lock(mutex);
             transcriptPath = path;
-            std::ofstream(transcriptPath, std::ios::binary | std::ios::trunc);
+            if (FILE* out = fopen(transcriptPath.c_str(), "wb")) fclose(out);
             break;
         }
         case StepKind::Call: {
