@@ -1,10 +1,10 @@
 #pragma once
 // zu.logger: one line per message on the debugger output ("LEVEL: message\n"). No file, no filtering.
 #include <string>
+#include <optional>
 #include <string_view>
 
-#include <fmt/args.h>
-#include <fmt/format.h>
+#include "zu/placeholders.h"
 
 namespace zu::logger {
 
@@ -33,7 +33,9 @@ void log(std::string_view level, std::string_view format, const Args&... args) n
         write(level, format);
     } else {
         try {
-            write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+            const std::string texts[] = {placeholderText(args)...};
+            std::optional<std::string> line = fillPlaceholders(format, texts);
+            write(level, line ? std::string_view(*line) : format);
         } catch (...) {
             write(level, format);
         }
