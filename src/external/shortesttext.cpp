@@ -1,8 +1,11 @@
 #include "external/shortesttext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 namespace external {
@@ -13,12 +16,6 @@ struct Decimal {
     std::string digits;
     int exponent = 0;
 };
-
-template <typename T>
-T readBack(const char* text) {
-    if constexpr (sizeof(T) == sizeof(float)) return std::strtof(text, nullptr);
-    else return std::strtod(text, nullptr);
-}
 
 // "d.ddde±x" with `precision` digits after the point, as printf rounds it (to nearest).
 Decimal scientific(double value, int precision) {
@@ -51,22 +48,81 @@ bool step(Decimal& decimal, int direction) {
     return true;
 }
 
-template <typename T>
-bool readsBack(const Decimal& decimal, T value) {
-    std::string text = decimal.digits + "e" + std::to_string(decimal.exponent);
-    return readBack<T>(text.c_str()) == value;
+// Significant digits (trailing zeros dropped) and the power of ten of the first one, for comparing.
+struct Magnitude {
+    std::string digits;
+    int top = 0;
+};
+
+Magnitude magnitudeOf(const Decimal& decimal) {
+    Magnitude m{decimal.digits, decimal.exponent + static_cast<int>(decimal.digits.size()) - 1};
+    while (m.digits.size() > 1 && m.digits.back() == '0') m.digits.pop_back();
+    return m;
 }
+
+int compare(const Magnitude& a, const Magnitude& b) {
+    if (a.top != b.top) return a.top < b.top ? -1 : 1;
+    std::size_t n = std::max(a.digits.size(), b.digits.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = i < a.digits.size() ? a.digits[i] : '0';
+        char y = i < b.digits.size() ? b.digits[i] : '0';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// A boundary (half-way to a neighbour: exact in long double) in decimal. 80 digits decide against any
+// candidate of at most 17; a boundary is never that close to a short decimal without being equal.
+Magnitude boundary(long double value) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.80Le", value);
+    Decimal d;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+    d.exponent = std::atoi(p + 1) - 80;
+    return magnitudeOf(d);
+}
+
+// The texts that read back as a value: those between the half-way points to its neighbours, the
+// half-way points themselves included when the value's last mantissa bit is even (ties go to even).
+// Decided here, exactly: the C runtime's strtod is not correctly rounded everywhere.
+struct ReadBackRange {
+    Magnitude low;
+    Magnitude high;
+    bool inclusive = false;
+
+    template <typename T>
+    explicit ReadBackRange(T value) {
+        const long double v = value;
+        const long double below = std::nextafter(value, T(0));
+        low = boundary((v + below) / 2);
+        high = boundary(v + (v - below) / 2);
+        const T above = std::nextafter(value, std::numeric_limits<T>::infinity());
+        if (!std::isinf(above)) high = boundary((v + static_cast<long double>(above)) / 2);
+        unsigned char lowest = 0;  // the byte holding the mantissa's last bit (little-endian)
+        std::memcpy(&lowest, &value, 1);
+        inclusive = (lowest & 1) == 0;
+    }
+
+    bool contains(const Decimal& decimal) const {
+        Magnitude m = magnitudeOf(decimal);
+        int a = compare(m, low);
+        int b = compare(m, high);
+        return (a > 0 || (inclusive && a == 0)) && (b < 0 || (inclusive && b == 0));
+    }
+};
 
 // A candidate with precision + 1 digits that reads back as `value`, if there is one. printf's rounding
 // gives the nearest; next to a power of two the gap below is half the gap above, so the candidate one
 // unit away can read back where the nearest does not.
 template <typename T>
-std::optional<Decimal> candidate(T value, int precision) {
+std::optional<Decimal> candidate(T value, const ReadBackRange& range, int precision) {
     Decimal nearest = scientific(static_cast<double>(value), precision);
-    if (readsBack(nearest, value)) return nearest;
+    if (range.contains(nearest)) return nearest;
     for (int direction : {1, -1}) {
         Decimal other = nearest;
-        if (step(other, direction) && readsBack(other, value)) return other;
+        if (step(other, direction) && range.contains(other)) return other;
     }
     return std::nullopt;
 }
@@ -78,10 +134,11 @@ Decimal shortestDigits(T value) {
     constexpr int kMostPrecision = sizeof(T) == sizeof(float) ? 8 : 16;  // 9 and 17 digits always read back
     int low = 0;
     int high = kMostPrecision;
+    const ReadBackRange range(value);
     std::optional<Decimal> found;
     while (low < high) {
         int middle = (low + high) / 2;
-        if (std::optional<Decimal> decimal = candidate(value, middle)) {
+        if (std::optional<Decimal> decimal = candidate(value, range, middle)) {
             found = std::move(decimal);
             high = middle;
         } else {
