@@ -5,7 +5,9 @@ if(WIN32)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
   if(VELVIN_RELEASE)
-    add_link_options(-s)
+    # Size: every function and object in its own section, so the linker drops what nothing calls.
+    add_compile_options(-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables)
+    add_link_options(-s -Wl,--gc-sections)
   endif()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()

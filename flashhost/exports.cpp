@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <string>
 
 #include "hostwindow.h"
 #include "installer/finboxapi.h"
@@ -147,12 +147,13 @@ __declspec(dllexport) HRESULT WINAPI FPC_LoadMovieA(HWND hwnd, int layer, LPCSTR
     std::string path = localPath(movie);
     size_t slash = path.find_last_of("/\\");
     window->movieName = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<FILE, decltype(&fclose)> in(fopen(path.c_str(), "rb"), &fclose);
     if (!in) return refuseMovie(*window, "movie could not be opened: " + path);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, in.get())) > 0;) text.append(buffer, got);
     try {
-        window->player = std::make_unique<flashhost::MoviePlayer>(*window, flashhost::parseMovieScript(text.str()));
+        window->player = std::make_unique<flashhost::MoviePlayer>(*window, flashhost::parseMovieScript(text));
     } catch (const std::exception& e) {
         return refuseMovie(*window, e.what());
     }

@@ -1,7 +1,6 @@
 #include "moviescript.h"
 
 #include <charconv>
-#include <sstream>
 
 namespace flashhost {
 namespace {
@@ -21,6 +20,19 @@ void splitFirst(const std::string& line, std::string& head, std::string& rest) {
     if (begin != std::string::npos) rest = line.substr(begin);
 }
 
+// The pieces between separators, as std::getline yields them: an empty last piece is not one.
+std::vector<std::string> pieces(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find(separator, begin);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return out;
+}
+
 [[noreturn]] void fail(int line, const std::string& what) {
     throw MovieScriptError("movie line " + std::to_string(line) + ": " + what);
 }
@@ -35,9 +47,7 @@ int64_t number(const std::string& text, int line) {
 int mouseKeys(const std::string& spec, int line) {
     if (spec.empty() || spec == "none") return 0;
     int keys = 0;
-    std::stringstream parts(spec);
-    std::string part;
-    while (std::getline(parts, part, '+')) {
+    for (const std::string& part : pieces(spec, '+')) {
         if (part == "left") keys |= kMouseLeft;
         else if (part == "right") keys |= kMouseRight;
         else if (part == "shift") keys |= kMouseShift;
@@ -51,10 +61,8 @@ int mouseKeys(const std::string& spec, int line) {
 
 std::vector<Step> parseMovieScript(const std::string& text) {
     std::vector<Step> steps;
-    std::stringstream in(text);
-    std::string raw;
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    for (const std::string& raw : pieces(text, '\n')) {
         ++lineNo;
         std::string line = trimRight(raw);
         if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);

@@ -1,19 +1,10 @@
 #include "external/externalinterfacecall.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "external/shortesttext.h"
+
 namespace external {
-namespace {
-
-template <typename T>
-std::string shortest(T value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-}  // namespace
 
 std::string ExternalInterfaceCall::argumentToString(const Variant& argument) const {
     using Kind = Variant::Kind;
@@ -22,8 +13,8 @@ std::string ExternalInterfaceCall::argumentToString(const Variant& argument) con
     case Kind::Bool: return argument.asBool() ? "true" : "false";
     case Kind::Text: return argument.asText();
     case Kind::Int: return std::to_string(argument.asInt());
-    case Kind::Float: return shortest(argument.asFloat());
-    case Kind::Double: return shortest(argument.asDouble());
+    case Kind::Float: return shortestText(argument.asFloat());
+    case Kind::Double: return shortestText(argument.asDouble());
     case Kind::Real: {
         // 18 significant digits: enough to show what the movie sent without binary noise.
         char buffer[64];

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <optional>
 #include <random>
 
 #include "win32/errortext.h"
@@ -10,6 +11,7 @@
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/io/compress/packedimage.h"
 #include "zu/logger.h"
 
 namespace finboxdynamic {
@@ -77,13 +79,16 @@ void resolve(HMODULE module, const char* name, T& slot) {
 
 }  // namespace
 
-std::string_view embeddedImage() {
+std::string embeddedImage() {
     HRSRC resource = FindResourceW(nullptr, kLibraryResource, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     if (!resource) throw zu::Exception("The Flash library is missing from the program");
     HGLOBAL loaded = LoadResource(nullptr, resource);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) throw zu::Exception("The Flash library is missing from the program");
-    return {static_cast<const char*>(data), SizeofResource(nullptr, resource)};
+    std::optional<std::string> image = zu::io::compress::unpackImage(
+        std::string_view(static_cast<const char*>(data), SizeofResource(nullptr, resource)));
+    if (!image) throw zu::Exception("The Flash library in the program is damaged");
+    return std::move(*image);
 }
 
 void load(std::string_view image) {

@@ -14,7 +14,7 @@
 
 namespace finboxdynamic {
 
-// Name of the RCDATA resource that holds the library's image.
+// Name of the RCDATA resource that holds the library's packed image.
 inline constexpr wchar_t kLibraryResource[] = L"FLASHHOST";
 
 struct EntryPoints {
@@ -32,8 +32,9 @@ struct EntryPoints {
 // Writes `image` out and loads it. Raises zu::Exception when it cannot be written, loaded, or lacks
 // an entry point. Logs "FINBOX static this".
 void load(std::string_view image);
-// The image carried in this executable's resources.
-std::string_view embeddedImage();
+// The image carried packed in this executable's resources, unpacked. Raises zu::Exception when it is
+// missing or damaged.
+std::string embeddedImage();
 // Unloads and deletes the file, with its log lines; harmless when nothing is loaded.
 void unload() noexcept;
 

@@ -140,7 +140,7 @@ void RegistryKey::setValue(const std::string& valueName, int32_t value, Registry
         }
         case RegistryValueKind::String:
         case RegistryValueKind::ExpandString: {
-            std::wstring text = std::to_wstring(value);
+            std::wstring text = widen(std::to_string(value));  // std::to_wstring would link the wide printf
             rc = RegSetValueExW(handle_.get(), wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                 static_cast<DWORD>(text.size() * 2 + 2));
             break;

@@ -2,10 +2,10 @@
 // zu.logger: one line per message on the debugger output ("LEVEL: message\n"), and the same line in the
 // session's log file when one is attached. No filtering.
 #include <string>
+#include <optional>
 #include <string_view>
 
-#include <fmt/args.h>
-#include <fmt/format.h>
+#include "zu/placeholders.h"
 
 namespace zu::logger {
 
@@ -48,7 +48,9 @@ void log(std::string_view level, std::string_view format, const Args&... args) n
         write(level, format);
     } else {
         try {
-            write(level, fmt::vformat(format, fmt::make_format_args(args...)));
+            const std::string texts[] = {placeholderText(args)...};
+            std::optional<std::string> line = fillPlaceholders(format, texts);
+            write(level, line ? std::string_view(*line) : format);
         } catch (...) {
             write(level, format);
         }

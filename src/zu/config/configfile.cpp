@@ -3,30 +3,31 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "zu/config/configwriter.h"
 #include "zu/exception.h"
+#include "zu/io/localfile.h"
 
 namespace zu::config {
 
-std::filesystem::path fromUtf8(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::ifstream openInputFile(const std::string& path) {
-    std::ifstream input(fromUtf8(path), std::ios::in | std::ios::binary);
-    if (!input.is_open()) throw zu::IOException("Failed to open " + path);
-    return input;
+std::string readInputFile(const std::string& path) {
+    zu::io::UniqueFile input = zu::io::openFile(path, "rb");
+    if (!input) throw zu::IOException("Failed to open " + path);
+    std::optional<std::string> bytes = zu::io::readRest(input.get());
+    if (!bytes) throw zu::IOException("Failed to read " + path);
+    return std::move(*bytes);
 }
 
 namespace {
 
 // A name beside the target that no other writer in this process picks at the same time.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path temp = target;
+    std::string temp = target;
     temp += ".tmp" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++);
     return temp;
 }
@@ -44,27 +45,24 @@ std::error_code lastErrno() { return std::error_code(errno, std::generic_categor
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
-    const std::filesystem::path target = fromUtf8(path);
-    const std::filesystem::path temp = temporaryBeside(target);
+    const std::string temp = temporaryBeside(path);
     {
         errno = 0;
-        std::ofstream output(temp, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!output.is_open()) throw writeError(path, lastErrno());
-        output.write(text.data(), static_cast<std::streamsize>(text.size()));
-        output.flush();
-        output.close();
-        if (output.fail()) {
-            std::error_code reason = lastErrno();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
+        zu::io::UniqueFile output = zu::io::openFile(temp, "wb");
+        if (!output) throw writeError(path, lastErrno());
+        bool written = std::fwrite(text.data(), 1, text.size(), output.get()) == text.size();
+        written = std::fflush(output.get()) == 0 && written;
+        std::error_code reason = lastErrno();
+        written = std::fclose(output.release()) == 0 && written;
+        if (!written) {
+            if (!reason) reason = lastErrno();
+            zu::io::removeFile(temp);
             throw writeError(path, reason);
         }
     }
-    std::error_code error;
-    std::filesystem::rename(temp, target, error);
+    std::error_code error = zu::io::replaceFile(temp, path);
     if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        zu::io::removeFile(temp);
         throw writeError(path, error);
     }
 }

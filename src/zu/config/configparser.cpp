@@ -1,6 +1,5 @@
 #include "zu/config/configparser.h"
 
-#include <fstream>
 #include <vector>
 
 #include "zu/config/configfile.h"
@@ -28,7 +27,7 @@ const ConfigParser& ConfigParser::shared() {
 
 namespace {
 
-// Builds a tree one raw line at a time: the reading algorithm shared by text buffers and streams.
+// Builds a tree one raw line at a time: the reading algorithm shared by text buffers and files.
 class TreeBuilder {
 public:
     TreeBuilder(const ConfigParser& parser, const Config::Path& path)
@@ -67,27 +66,19 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Config> ConfigParser::parse(std::string_view text) const {
-    const Config::Path noPath;
-    TreeBuilder builder(*this, noPath);
+std::shared_ptr<Config> ConfigParser::parse(std::string_view text) const { return parseText(text, Config::Path()); }
+
+std::shared_ptr<Config> ConfigParser::parseFile(const std::string& path) const {
+    return parseText(readInputFile(path), path);  // IOException when missing, locked or unreadable
+}
+
+std::shared_ptr<Config> ConfigParser::parseText(std::string_view text, const Config::Path& path) const {
+    TreeBuilder builder(*this, path);
     while (!text.empty()) {
         size_t lf = text.find('\n');
         builder.line(text.substr(0, lf));
         text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     }
-    return builder.root();
-}
-
-std::shared_ptr<Config> ConfigParser::parseFile(const std::string& path) const {
-    std::ifstream input = openInputFile(path);  // IOException when missing or locked
-    return parseStream(input, path);
-}
-
-std::shared_ptr<Config> ConfigParser::parseStream(std::istream& input, const Config::Path& path) const {
-    TreeBuilder builder(*this, path);
-    std::string raw;
-    while (std::getline(input, raw)) builder.line(raw);
-    if (input.bad()) throw zu::IOException("Failed to read " + path.value_or("<stream>"));
     return builder.root();
 }
 

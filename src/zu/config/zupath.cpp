@@ -1,10 +1,8 @@
 #include "zu/config/zupath.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include "zu/config/configfile.h"
+#include "zu/io/localfile.h"
 
 namespace zu::config {
 
@@ -76,10 +74,7 @@ std::string joinPath(std::string_view base, std::initializer_list<std::string_vi
     return out;
 }
 
-bool pathExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(fromUtf8(path), error);
-}
+bool pathExists(const std::string& path) { return zu::io::pathExists(path); }
 
 std::string GetPythonFile(const std::string& path) {
     if (pathExists(path)) return path;

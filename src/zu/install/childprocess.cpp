@@ -22,8 +22,9 @@ struct PipePair {
 // pipe with a unique name and one instance serves instead.
 PipePair outputPipe() {
     static std::atomic<unsigned long> counter{0};
-    std::wstring name = L"\\\\.\\pipe\\velvin-child-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+    // Numbers as narrow text, widened: the wide printf family std::to_wstring needs is not otherwise linked.
+    std::wstring name = win32::widen("\\\\.\\pipe\\velvin-child-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(counter.fetch_add(1)) + "-" + std::to_string(GetTickCount64()));
     PipePair pair;
     pair.ours.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
                                                        FILE_FLAG_FIRST_PIPE_INSTANCE,

@@ -1,6 +1,5 @@
 #include "zu/install/dotnetinstaller.h"
 
-#include <fmt/format.h>
 
 #include <map>
 #include <memory>
@@ -41,9 +40,9 @@ bool DotNetInstaller::isInstalled(const std::string& version) {
 }
 
 std::string DotNetInstaller::progressText(long long read, long long total) {
-    if (total <= 0) return fmt::format("Downloading .NET Framework: {} bytes received", read);
+    if (total <= 0) return "Downloading .NET Framework: " + std::to_string(read) + " bytes received";
     auto percent = static_cast<long long>(100.0 * static_cast<double>(read) / static_cast<double>(total));
-    return fmt::format("Downloading .NET Framework: {}% complete", percent);
+    return "Downloading .NET Framework: " + std::to_string(percent) + "% complete";
 }
 
 void DotNetInstaller::install(const std::string& version, const Progress& progress) {

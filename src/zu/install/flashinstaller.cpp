@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "win32/errortext.h"
@@ -85,7 +84,7 @@ void appendToTrustFile(const std::string& folder, const std::string& trustDir) {
     TrustFileScan scan;
     try {
         if (!config::pathExists(trustDir))
-            std::filesystem::create_directories(std::filesystem::path(win32::widen(trustDir)));
+            win32::createFolders(trustDir);
         DWORD attributes = GetFileAttributesW(win32::widen(trustDir).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw IOException(trustDir + " is not a folder");

@@ -1,8 +1,7 @@
 // The signature check over a whole folder: every file that Windows could load as code, found by its
 // content rather than its name, so a DLL or a renamed program cannot slip in beside a checked one.
-#include <filesystem>
-
 #include "win32/errortext.h"
+#include "win32/files.h"
 #include "win32/wide.h"
 #include "zu/net/verifiedprogram.h"
 
@@ -25,25 +24,22 @@ bool samePath(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, const std::string& except) {
-    namespace fs = std::filesystem;
     const std::wstring skip = win32::widen(except);
+    std::vector<std::wstring> files;
+    if (!win32::listFilesBelow(win32::widen(folder), files))
+        win32::throwLastError<SignatureException>("Cannot list " + folder + " for the signature check");
     std::vector<win32::UniqueHandle> held;
-    std::error_code error;
-    fs::recursive_directory_iterator it(fs::path(win32::widen(folder)), error), end;
-    if (error) throw SignatureException("Cannot list " + folder + " for the signature check: " + error.message());
-    for (; it != end; it.increment(error)) {
-        if (error) throw SignatureException("Cannot list " + folder + " for the signature check: " + error.message());
-        if (!it->is_regular_file(error) || samePath(it->path().wstring(), skip)) continue;
-        const std::string path = win32::narrow(it->path().wstring());
+    for (const std::wstring& wide : files) {
+        if (samePath(wide, skip)) continue;
+        const std::string path = win32::narrow(wide);
         // Read sharing only, as for the program itself: a checked file cannot change before the start.
-        win32::UniqueHandle file(CreateFileW(it->path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        win32::UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) win32::throwLastError<SignatureException>("Cannot open " + path + " for the signature check");
         if (!startsWithMz(file.get())) continue;
         verifySignature(file.get(), path);
         held.push_back(std::move(file));
     }
-    if (error) throw SignatureException("Cannot list " + folder + " for the signature check: " + error.message());
     return held;
 }
 

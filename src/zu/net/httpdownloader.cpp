@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 
 #include "win32/errortext.h"
 #include "win32/files.h"
@@ -60,7 +59,7 @@ int HttpDownloader::downloadFile(const Uri& uri, const std::string& path) {
             if (!win32::pathExists(path)) {
                 std::string folder = parentOf(path);
                 if (!folder.empty() && !win32::pathExists(folder))
-                    std::filesystem::create_directories(std::filesystem::path(win32::widen(folder)));
+                    win32::createFolders(folder);
                 logger::info("Parent created at " + folder);
             }
         } catch (...) {

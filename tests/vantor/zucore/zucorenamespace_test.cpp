@@ -20,7 +20,6 @@
 #include "win32/wide.h"
 #include "zu/application/application.h"
 #include "zu/config/app.h"
-#include "zu/config/configfile.h"
 #include "zu/thread.h"
 
 namespace {
@@ -50,12 +49,12 @@ class SampleFiles {
 public:
     explicit SampleFiles(const std::string& coreDir) {
         clear();
-        auto base = zu::config::fromUtf8(zu::config::baseDir());
+        auto base = test::u8path(zu::config::baseDir());
         writeFile(base / "config" / "desktopdata.cfg",
                   "coredir = " + coreDir + "\nedition = home\n[paths]\nbin = C:/core/bin\n");
         writeFile(base / "config" / "desktopconfig.cfg",
                   "commondir = C:/shared\n[appregistry]\n[[viewer]]\nexe = viewer.exe\n[[[skins]]]\n[[toolbar]]\n");
-        auto viewer = zu::config::fromUtf8(zu::config::appDir("viewer")) / "config";
+        auto viewer = test::u8path(zu::config::appDir("viewer")) / "config";
         writeFile(viewer / "appdata.cfg", "[autoupdate]\nlatestversion = 4.2.1\n[ads]\nslot = top\n");
         writeFile(viewer / "appconfig.cfg", "version = 4.2.0\nlang = en\n");
     }
@@ -64,7 +63,7 @@ public:
 private:
     static void clear() {
         std::error_code ignored;
-        std::filesystem::remove_all(zu::config::fromUtf8(zu::config::baseDir()), ignored);
+        std::filesystem::remove_all(test::u8path(zu::config::baseDir()), ignored);
         zu::config::resetConfigCachesForTesting();
     }
 };
@@ -128,8 +127,8 @@ TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
     SampleFiles files("C:/core");
     // Files where "..\\..\\velvin-outside" would lead from the base folder.
     const std::string outside = zu::config::normalizePath(zu::config::baseDir() + "/../../velvin-outside");
-    writeFile(zu::config::fromUtf8(outside) / "config" / "appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");
-    writeFile(zu::config::fromUtf8(outside) / "config" / "appconfig.cfg", "version = 6.6.6\n");
+    writeFile(test::u8path(outside) / "config" / "appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");
+    writeFile(test::u8path(outside) / "config" / "appconfig.cfg", "version = 6.6.6\n");
     struct Case {
         Lines function;
         std::vector<Variant> arguments;
@@ -149,10 +148,10 @@ TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
         EXPECT_TRUE(log.contains("INFO: Caught an Exception resolving a vantor call and now returning null\n"));
     }
     std::error_code ignored;
-    std::filesystem::remove_all(zu::config::fromUtf8(outside), ignored);
+    std::filesystem::remove_all(test::u8path(outside), ignored);
 
     // Ordinary names with dots, dashes and spaces are read as before.
-    auto app = zu::config::fromUtf8(zu::config::appDir("Viewer 2.0-beta")) / "config";
+    auto app = test::u8path(zu::config::appDir("Viewer 2.0-beta")) / "config";
     writeFile(app / "appdata.cfg", "[autoupdate]\nlatestversion = 2.0.1\n");
     writeFile(app / "appconfig.cfg", "version = 2.0.0\n");
     EXPECT_EQ(call({"install", "GetVersion"}, {"Viewer 2.0-beta"}), "<string>2.0.1</string>");
@@ -249,9 +248,9 @@ Lines waitForLines(const std::string& path) {
 TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCoreFolder) {
     // A core folder with the stand-in bootstrapper and the installer script's compiled form only.
     const std::string core = tempPath("velvin core");
-    std::filesystem::create_directories(zu::config::fromUtf8(core) / "pyzucore");
+    std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
-    writeFile(zu::config::fromUtf8(core) / "pyzucore" / "installer.pyc", "");
+    writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
     SampleFiles files(core);
     PythonKey python("C:\\Python25\\");
     const std::string normalCore = zu::config::normalizePath(core);
@@ -291,8 +290,8 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
 
 TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersTheEmptyValue) {
     const std::string core = tempPath("velvin core unsigned");
-    std::filesystem::create_directories(zu::config::fromUtf8(core) / "pyzucore");
-    writeFile(zu::config::fromUtf8(core) / "pyzucore" / "installer.pyc", "");
+    std::filesystem::create_directories(test::u8path(core) / "pyzucore");
+    writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
     SampleFiles files(core);
     PythonKey python("C:\\Python25\\");
     const std::string normalCore = zu::config::normalizePath(core);

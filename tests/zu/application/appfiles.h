@@ -6,7 +6,7 @@
 #include <string>
 
 #include "zu/config/app.h"
-#include "zu/config/configfile.h"
+#include "support/testfiles.h"
 
 namespace test {
 
@@ -18,10 +18,10 @@ public:
     AppFiles& operator=(const AppFiles&) = delete;
 
     static std::filesystem::path desktopConfigPath() {
-        return zu::config::fromUtf8(zu::config::baseDir()) / "config" / "desktopconfig.cfg";
+        return test::u8path(zu::config::baseDir()) / "config" / "desktopconfig.cfg";
     }
     static std::filesystem::path appFilePath(const std::string& app, const std::string& file) {
-        return zu::config::fromUtf8(zu::config::appDir(app)) / "config" / file;
+        return test::u8path(zu::config::appDir(app)) / "config" / file;
     }
     void writeDesktopConfig(const std::string& text) { write(desktopConfigPath(), text); }
     void writeAppFile(const std::string& app, const std::string& file, const std::string& text) {
@@ -40,7 +40,7 @@ private:
     }
     static void clear() {
         std::error_code ec;
-        std::filesystem::remove_all(zu::config::fromUtf8(zu::config::baseDir()), ec);
+        std::filesystem::remove_all(test::u8path(zu::config::baseDir()), ec);
         zu::config::resetConfigCachesForTesting();
     }
 };

@@ -17,7 +17,6 @@
 #include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
-#include "zu/config/configfile.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 
@@ -47,14 +46,14 @@ protected:
     }
 
     static void put(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = fromUtf8(joinPath(baseDir(), relative));
+        std::filesystem::path p = test::u8path(joinPath(baseDir(), relative));
         std::filesystem::create_directories(p.parent_path());
         test::writeFile(joinPath(baseDir(), relative), text);
     }
 
     static void removeAll() {
         std::error_code ignored;
-        std::filesystem::remove_all(fromUtf8(baseDir()), ignored);
+        std::filesystem::remove_all(test::u8path(baseDir()), ignored);
     }
 };
 

@@ -113,8 +113,7 @@ TEST(ConfigParser, IsCommentForBlankAndHashLines) {
 }
 
 TEST(ConfigParser, ReadSectionsReferToTheRootAndShareItsPath) {
-    std::istringstream input("[a]\n[[b]]\nk = v\n");
-    auto root = ConfigParser::shared().parseStream(input, std::string("C:/x/file.cfg"));
+    auto root = ConfigParser::shared().parseText("[a]\n[[b]]\nk = v\n", std::string("C:/x/file.cfg"));
     auto a = root->section("a");
     auto b = a->section("b");
     EXPECT_EQ(a->parent(), root);

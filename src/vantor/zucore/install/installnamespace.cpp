@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <fmt/format.h>
 
 #include <memory>
 #include <optional>
@@ -50,7 +49,7 @@ std::string installConfigUrl() {
 std::string bootstrapperParameters(const std::string& python, const std::string& script, const std::string& flag,
                                    const std::string& target) {
     // The target comes from the movie: quoted as one argument, so it can never add options of its own.
-    return fmt::format("-uninstall\"{0}\" \"{1}\" {2} {3}", python, script, flag, zu::process::quoteArgument(target));
+    return "-uninstall\"" + python + "\" \"" + script + "\" " + flag + " " + zu::process::quoteArgument(target);
 }
 
 void callBootstrapper(const std::string& flag, const std::string& target) {

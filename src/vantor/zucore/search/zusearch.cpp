@@ -1,6 +1,6 @@
 #include "vantor/zucore/search/zusearch.h"
 
-#include <fmt/format.h>
+#include <cstdio>
 
 #include "win32/com.h"
 #include "zu/exception.h"
@@ -13,8 +13,11 @@ namespace {
 win32::ComPtr<IZUSearch> createSearch() {
     win32::ComPtr<IZUSearch> search;
     HRESULT hr = CoCreateInstance(CLSID_ZUSearch, nullptr, CLSCTX_LOCAL_SERVER, IID_IZUSearch, search.putVoid());
-    if (FAILED(hr) || !search)
-        throw zu::COMException(fmt::format("Could not create the search object: 0x{:08X}", static_cast<unsigned long>(hr)));
+    if (FAILED(hr) || !search) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+        throw zu::COMException(std::string("Could not create the search object: ") + code);
+    }
     return search;
 }
 

@@ -1,7 +1,8 @@
 #include "zu/io/compress/zipsource.h"
 
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 
 #include "zu/io/compress/zipexception.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
     return offset <= size && length <= size - offset;
-}
-
-std::filesystem::path pathFromUtf8(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
 }  // namespace
@@ -31,21 +28,17 @@ void MemorySource::readAt(std::uint64_t offset, std::span<unsigned char> out) {
 }
 
 FileSource::FileSource(const std::string& path) : path_(path) {
-    file_.open(pathFromUtf8(path), std::ios::binary | std::ios::in);
+    file_ = zu::io::openFile(path, "rb");
     if (!file_) throw ZipException("Unable to open the archive " + path);
-    file_.seekg(0, std::ios::end);
-    auto end = file_.tellg();
-    if (end < 0) throw ZipException("Unable to read the archive " + path);
-    size_ = static_cast<std::uint64_t>(end);
+    std::optional<std::uint64_t> end = zu::io::fileSize(file_.get());
+    if (!end) throw ZipException("Unable to read the archive " + path);
+    size_ = *end;
 }
 
 void FileSource::readAt(std::uint64_t offset, std::span<unsigned char> out) {
     if (!fits(offset, out.size(), size_)) throw ZipException("Read beyond the end of the archive " + path_);
     if (out.empty()) return;
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file_ || static_cast<std::size_t>(file_.gcount()) != out.size())
+    if (!zu::io::seekFile(file_.get(), offset) || std::fread(out.data(), 1, out.size(), file_.get()) != out.size())
         throw ZipException("Unable to read the archive " + path_);
 }
 

@@ -2,10 +2,11 @@
 // Random access to the bytes of an archive. The reader asks only for ranges it has already bounded by
 // size(); a source still refuses anything it cannot deliver in full, so a short file is an error, not junk.
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "zu/io/localfile.h"
 
 namespace zu::io::compress {
 
@@ -29,7 +30,7 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// An archive file, named by a UTF-8 path (wide on Windows through std::filesystem, so any name opens).
+// An archive file, named by a UTF-8 path (wide on Windows, so any name opens).
 class FileSource : public ZipSource {
 public:
     explicit FileSource(const std::string& path);
@@ -38,7 +39,7 @@ public:
 
 private:
     std::string path_;
-    std::ifstream file_;
+    zu::io::UniqueFile file_;
     std::uint64_t size_ = 0;
 };
 

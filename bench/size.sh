@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Size of the release executable and where its bytes come from: the ten largest contributors from the
+# linker map, grouped by library (archive) or object file, and the same for the packed host library.
+#   bench/size.sh [BUILD_DIR] [COUNT]        defaults: build/release 10
+# Builds the release first when BUILD_DIR holds no executable.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/release}"
+count="${2:-10}"
+exe="$build/src/installer/VelvinDesktopInstaller.exe"
+[[ -f "$exe" ]] || bash "$root/scripts/build-release.sh" >/dev/null
+
+echo "release executable: $(stat -c %s "$exe") bytes ($exe)"
+echo "host library: $(stat -c %s "$build/flashhost/flashhost.dll") bytes, packed into the resources:" \
+     "$(stat -c %s "$build/src/installer/flashhost.dll.packed") bytes"
+echo
+echo "executable, largest contributors:"
+python3 "$root/bench/size/mapsizes.py" "$build/src/installer/VelvinDesktopInstaller.map" "$count"
+echo
+echo "host library, largest contributors (before packing):"
+python3 "$root/bench/size/mapsizes.py" "$build/flashhost/flashhost.map" "$count"
