@@ -6,7 +6,7 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
   if(VELVIN_RELEASE)
     # Size: every function and object in its own section, so the linker drops what nothing calls.
-    add_compile_options(-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables)
+    add_compile_options(-Oz -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables)
     add_link_options(-s -Wl,--gc-sections)
   endif()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)

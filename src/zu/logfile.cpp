@@ -1,6 +1,7 @@
 #include "zu/logfile.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -13,25 +14,26 @@ namespace zu {
 namespace {
 
 bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
-// The age key of one of our names: (yyyyMMdd_HHmmss, n), n being 1 for the first file of a second.
-// False for any other name, which is never touched.
-bool ageOf(std::string_view name, std::string& stamp, unsigned long& number) {
+// The age key of one of our names, "yyyyMMdd_HHmmss" and the copy's number as six digits (000001 for the
+// first file of a second), which sorts as the files' ages; empty for any other name, which is never touched.
+std::string ageOf(std::string_view name) {
     if (name.size() < LogFile::kPrefix.size() + 19 || name.substr(0, LogFile::kPrefix.size()) != LogFile::kPrefix)
-        return false;
+        return {};
     std::string_view rest = name.substr(LogFile::kPrefix.size());
-    if (rest.substr(rest.size() - 4) != ".log") return false;
+    if (rest.substr(rest.size() - 4) != ".log") return {};
     rest.remove_suffix(4);
-    if (!allDigits(rest.substr(0, 8)) || rest[8] != '_' || !allDigits(rest.substr(9, 6))) return false;
-    stamp = std::string(rest.substr(0, 15));
-    rest.remove_prefix(15);
-    number = 1;
-    if (rest.empty()) return true;
-    if (rest[0] != '_' || rest.size() > 6 || !allDigits(rest.substr(1))) return false;
-    number = std::stoul(std::string(rest.substr(1)));
-    return true;
+    if (!allDigits(rest.substr(0, 8)) || rest[8] != '_' || !allDigits(rest.substr(9, 6))) return {};
+    std::string_view number = rest.substr(15);
+    if (number.empty()) return std::string(rest) + "000001";
+    number.remove_prefix(1);
+    if (rest[15] != '_' || number.size() > 6 || !allDigits(number)) return {};
+    return std::string(rest.substr(0, 15)) + std::string(6 - number.size(), '0') + std::string(number);
 }
 
 std::string stampOf(const SYSTEMTIME& t) {
@@ -53,31 +55,22 @@ void appendOneLine(std::string& line, std::string_view message) {
 }  // namespace
 
 void pruneLogFiles(const std::string& folder, int keep, const std::string& except) {
-    struct Found {
-        std::string stamp;
-        unsigned long number;
-        std::string path;
-    };
-    std::vector<Found> found;
+    std::vector<std::string> found;  // age key, then the name
     WIN32_FIND_DATAW data;
     const std::wstring pattern = win32::widen(folder + "\\" + std::string(LogFile::kPrefix) + "*.log");
     win32::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
     if (!find) return;
     do {
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        Found f;
         const std::string name = win32::narrow(data.cFileName);
-        if (!ageOf(name, f.stamp, f.number)) continue;
-        f.path = folder + "\\" + name;
-        found.push_back(std::move(f));
+        std::string age = ageOf(name);
+        if (!age.empty()) found.push_back(age + name);
     } while (FindNextFileW(find.get(), &data));
     if (found.size() <= static_cast<size_t>(keep)) return;
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
-    });
+    std::sort(found.begin(), found.end(), std::greater<>());
     for (size_t i = static_cast<size_t>(keep); i < found.size(); ++i) {
-        if (found[i].path == except) continue;
-        DeleteFileW(win32::widen(found[i].path).c_str());
+        const std::string path = folder + "\\" + found[i].substr(21);
+        if (path != except) DeleteFileW(win32::widen(path).c_str());
     }
 }
 

@@ -61,9 +61,10 @@ def dib32(size):
 
 def dib8(size):
     rows = shape(size)
-    palette = [(0, 0, 0), ORANGE, WHITE, NAVY] + [(0, 0, 0)] * 252
+    # Eight bits per pixel with only the four colours used in the palette (biClrUsed), not all 256.
+    palette = [(0, 0, 0), ORANGE, WHITE, NAVY]
     index = {None: 0, ORANGE: 1, WHITE: 2, NAVY: 3}
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 8, 0, 0, 0, 0, 256, 0)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 8, 0, 0, 0, 0, len(palette), 0)
     pal = b''.join(bytes([b, g, r, 0]) for (b, g, r) in palette)
     stride = (size + 3) & ~3
     pixels = bytearray()
