@@ -143,13 +143,8 @@ class Setup:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
 
-    def temp_folder(self):
-        """The program's temporary folder (%TEMP% of the prefix), on the Linux side."""
-        out = wine("cmd", "/c", "echo %TEMP%").stdout.strip().splitlines()[-1].strip()
-        return e2e.prefix_path(out)
-
     def temp_entries(self):
-        folder = self.temp_folder()
+        folder = e2e.temp_folder()
         return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
 
     def check_temp(self, c, before):
@@ -333,7 +328,7 @@ def case_unsigned(h, st):
     movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + install, "wait OnError 60000", "pause 1000",
              "fscommand quit"]
     before = st.temp_entries()
-    helper = st.temp_folder() / "ZEV" / "bin" / "zevhelper.dll"
+    helper = e2e.temp_folder() / "ZEV" / "bin" / "zevhelper.dll"
     try:
         run = h.run("install_unsigned", "\n".join(movie) + "\n", timeout=120)
     finally:
