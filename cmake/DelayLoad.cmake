@@ -37,8 +37,19 @@ function(velvin_delay_import name)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(kill_at -k)
   endif()
-  execute_process(COMMAND ${CMAKE_DLLTOOL} ${kill_at} -d ${VELVIN_DELAY_DIR}/${name}.def -y ${out} -D ${name}.dll
-                  COMMAND_ERROR_IS_FATAL ANY)
+  # Made under a relative name in a folder of its own: dlltool derives its member and symbol names from
+  # the output path, and the build folder must leave no trace in the program.
+  file(MAKE_DIRECTORY ${VELVIN_DELAY_DIR}/dlltool)
+  execute_process(COMMAND ${CMAKE_DLLTOOL} ${kill_at} -d ../${name}.def -y lib${name}_delay.a -D ${name}.dll
+                  WORKING_DIRECTORY ${VELVIN_DELAY_DIR}/dlltool COMMAND_ERROR_IS_FATAL ANY)
+  # Each member's .text holds the jump thunk and, behind it, the loading stub that the function's slot
+  # points at. ld's i386 target drops the code section of an import member whose symbol nobody calls by
+  # name, as for every function declared dllimport, and the slot would keep 0 instead of its stub. That
+  # rule looks only at sections flagged as code: flagged as read-only data and named .text$delay, the
+  # section is kept through the slot's reference and still lands in the executable .text.
+  execute_process(COMMAND ${CMAKE_OBJCOPY} --rename-section .text=.text$delay,alloc,load,readonly,data,contents
+                          dlltool/lib${name}_delay.a ${out}
+                  WORKING_DIRECTORY ${VELVIN_DELAY_DIR} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # The libraries to link for `deps`: delay-import libraries in place of the names above.

@@ -32,6 +32,18 @@ function(velvin_split_debug target)
     VERBATIM)
 endfunction()
 
+# velvin_check_import_slots(<target>): the build fails when an import or delay-import slot of the
+# program or library could never be bound (scripts/check-import-slots.py): its first call would jump to 0.
+function(velvin_check_import_slots target)
+  if(NOT WIN32)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-import-slots.py $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
 option(VELVIN_WERROR "Treat warnings as errors (CI)" OFF)
 function(velvin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
