@@ -10,6 +10,13 @@
 
 set(VELVIN_DELAY_LOADED bcrypt comctl32 crypt32 oleaut32 shell32 version winhttp wintrust)
 set(VELVIN_DELAY_DIR ${CMAKE_BINARY_DIR}/delayimp)
+# The libraries are made once per build folder; a change of the rules below makes them anew.
+file(SHA256 ${CMAKE_CURRENT_LIST_FILE} _delay_rules)
+if(NOT EXISTS ${VELVIN_DELAY_DIR}/rules-${_delay_rules})
+  file(REMOVE_RECURSE ${VELVIN_DELAY_DIR})
+  file(MAKE_DIRECTORY ${VELVIN_DELAY_DIR})
+  file(TOUCH ${VELVIN_DELAY_DIR}/rules-${_delay_rules})
+endif()
 
 function(velvin_delay_import name)
   set(out ${VELVIN_DELAY_DIR}/lib${name}_delay.a)

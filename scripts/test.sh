@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the pure modules natively under ASan/UBSan, everything under
-# wine64 (with an Xvfb display), and builds the 32-bit release executable. Warnings are errors here.
+# wine64 (with an Xvfb display), and builds the 32-bit release executable and starts it under emulated
+# 32-bit Wine. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
@@ -18,3 +19,7 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/win64
 
 echo "== release build (PE32)"
 VELVIN_WERROR=ON bash scripts/build-release.sh
+
+echo "== the release executable under emulated 32-bit Wine"
+bash scripts/wine32-setup.sh
+xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/release

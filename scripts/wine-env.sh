@@ -1,6 +1,8 @@
 # Sourced: a private Wine prefix inside a build folder, booted once and kept warm.
 # Usage: source scripts/wine-env.sh BUILD_DIR
 export WINE64=/usr/lib/wine/wine64
+# What starts a Windows program in this prefix (the test harness uses it for either kind of prefix).
+export VELVIN_WINE="$WINE64"
 export WINEPREFIX="$(realpath "$1")/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"

@@ -1,4 +1,4 @@
-# 32-bit release build (PE32). It cannot run on this kernel; it is built and size-checked only.
+# 32-bit build (PE32): the release. It runs here only under emulated 32-bit Wine (scripts/wine32-setup.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

@@ -19,7 +19,7 @@ VALUE = "LogPixels"
 
 
 def _wine():
-    return os.environ.get("WINE64", "/usr/lib/wine/wine64")
+    return os.environ.get("VELVIN_WINE") or os.environ.get("WINE64", "/usr/lib/wine/wine64")
 
 
 def current_dpi():

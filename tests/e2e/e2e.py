@@ -56,6 +56,12 @@ FLASH_INSTALL_FAILED = ("The Flash Player 10 ActiveX did not properly install, p
                         "the installer again.")
 
 
+def wine():
+    """The Wine loader that starts Windows programs in the prefix: 64-bit Wine, or the emulated 32-bit one
+    that scripts/wine32-env.sh sets up."""
+    return os.environ.get("VELVIN_WINE") or os.environ.get("WINE64", "/usr/lib/wine/wine64")
+
+
 def win_path(path):
     """A Linux path as Wine's Z: drive sees it."""
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
@@ -68,7 +74,7 @@ def temp_folder():
     """The programs' temporary folder (%TEMP% of the prefix), on the Linux side."""
     global _temp_folder
     if _temp_folder is None:
-        out = subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), "cmd", "/c", "echo %TEMP%"],
+        out = subprocess.run([wine(), "cmd", "/c", "echo %TEMP%"],
                              check=True, capture_output=True, text=True).stdout
         _temp_folder = prefix_path(out.strip().splitlines()[-1].strip())
     return _temp_folder
@@ -204,17 +210,17 @@ class Harness:
         self.config = json.loads(Path(config_path).read_text())
         self.build = Path(self.config["installer"]).resolve().parents[2]
         self.origin = self.config["content_origin"]
+        # A release build's origin is the production host: nothing can be served for it here.
         m = re.match(r"^https?://([^:/]+):(\d+)$", self.origin)
-        if not m:
-            sys.exit(f"the test build's content origin must be a loopback address with a port: {self.origin}")
-        self.host, self.port = m.group(1), int(m.group(2))
+        self.host, self.port = (m.group(1), int(m.group(2))) if m else (None, None)
         self.own_wine = False
         if "WINEPREFIX" not in os.environ:
             self._prepare_wine()
 
     def _prepare_wine(self):
         env = subprocess.run(
-            ["bash", "-c", f'source "{REPO}/scripts/wine-env.sh" "{self.build}" && wine_prepare >/dev/null && env -0'],
+            ["bash", "-c", f'source "{REPO}/scripts/{self.config.get("wine_env", "wine-env.sh")}" "{self.build}" && '
+                           'wine_prepare >/dev/null && env -0'],
             check=True, capture_output=True).stdout
         for item in env.split(b"\0"):
             key, _, value = item.decode().partition("=")
@@ -251,12 +257,14 @@ class Harness:
             target.write_text(movie_text)
         setup = work / "www" / FLASH_SETUP_PATH
         setup.parent.mkdir(parents=True)
-        if flash_setup:
+        if flash_setup and "flash_setup" in self.config:
             shutil.copy(self.config["flash_setup"], setup)
         logs_before = log_files()
 
         server_process = None
         if server:
+            if self.port is None:
+                raise RuntimeError(f"no loopback content server can play {self.origin}")
             server_process = subprocess.Popen(
                 [sys.executable, self.config["content_server"], "--root", str(work / "www"), "--port", str(self.port),
                  "--log", str(work / "server.log")])
@@ -265,7 +273,7 @@ class Harness:
         env["VELVIN_TRANSCRIPT"] = win_path(work / "transcript.txt")
         env["WINEDEBUG"] = "-all,+timestamp,+debugstr,trace+win"
         env.update(extra_env or {})
-        command = [os.environ.get("WINE64", "/usr/lib/wine/wine64"), self.config["watcher"],
+        command = [wine(), self.config["watcher"],
                    "--exe", win_path(self.config["installer"]), "--report", win_path(work / "report.txt"),
                    "--remove", WIN_MOVIE, "--remove", WIN_TRUST, "--timeout", str(timeout),
                    "--dismiss-after", str(dismiss_after_ms)]
@@ -544,6 +552,34 @@ def case_log_file(h):
     return c.done(run)
 
 
+def case_release_start(h):
+    """The release executable, as users download it, under the emulated 32-bit Wine. Its hosts are the
+    production ones and this machine has no network: it must show its status window, fail the movie
+    download with an error box that names the cause, log the run to its file and end with the bootstrap's
+    code, never crash. Wine's debugger is off for the run, so a crash ends the process instead of hiding
+    behind a crash dialog."""
+    run = h.run("release_start", None, flash="present", server=False, timeout=300,
+                extra_env={"WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "") + ";winedbg.exe=d"})
+    c = Checks()
+    c.that(run.first("status-window") is not None, "the status window appears")
+    url = f"{h.origin}/{MOVIE_PATH}"
+    message = f"Getting an input stream for {url} failed"
+    # No network: the name lookup fails, or where a resolver answers, the connection.
+    causes = [box_text(message, cause, run.log_file_win) for cause in
+              ("The server's name could not be found (error 12007).", "Could not connect to the server (error 12029).")]
+    boxes = run.error_boxes()
+    c.that(len(boxes) == 1 and boxes[0][:2] == ("status", "yes") and boxes[0][2] in causes,
+           f"one error box with the error icon, owned by the status window, naming the cause: {boxes}")
+    c.that(run.log_file is not None and any(LOG_FILE_LINE.fullmatch(l) and l.endswith("INFO: Start of Main")
+                                            for l in run.log_file_lines), "the log file has the run's lines")
+    c.that(any(l.endswith("INFO: Nice exception language: " + message) for l in run.log_file_lines),
+           "the log file has the error")
+    c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
+    wine_log = (run.work / "wine.log").read_text(encoding="utf-8", errors="replace")
+    c.that("Unhandled" not in wine_log and "winedbg" not in wine_log.lower(), "no crash")
+    return c.done(run)
+
+
 def closing_case(h, name, step):
     movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + f"\n{step}\npause 3000\nnote still open\n"
     run = h.run(name, movie)
@@ -678,7 +714,7 @@ def case_second_copy(h):
             time.sleep(0.1)
         env = dict(os.environ, WINEDEBUG="-all,+debugstr")
         started = time.time()
-        done = subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), h.config["installer"]], env=env,
+        done = subprocess.run([wine(), h.config["installer"]], env=env,
                               capture_output=True, timeout=60)
         second["seconds"] = time.time() - started
         second["exit"] = done.returncode

@@ -31,7 +31,7 @@ def settings_bytes(proxy, bypass):
 
 
 def reg(*args, check=True):
-    wine = os.environ.get("WINE64", "/usr/lib/wine/wine64")
+    wine = os.environ.get("VELVIN_WINE") or os.environ.get("WINE64", "/usr/lib/wine/wine64")
     return subprocess.run([wine, "reg", *args], capture_output=True, text=True, check=check)
 
 
