@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the pure modules natively under ASan/UBSan, everything under
-# wine64 (with an Xvfb display), and builds the 32-bit release executable and starts it under emulated
-# 32-bit Wine. Warnings are errors here.
+# wine64 (with an Xvfb display), the 32-bit test build's suite under emulated 32-bit Wine, and builds the
+# 32-bit release executable and starts it under emulated 32-bit Wine. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
@@ -17,9 +17,19 @@ cmake --preset win64 -DVELVIN_WERROR=ON >/dev/null
 cmake --build --preset win64 -j "$jobs"
 xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/win64
 
+echo "== 32-bit Windows test build (emulated 32-bit Wine)"
+cmake --preset win32 -DVELVIN_WERROR=ON >/dev/null
+cmake --build --preset win32 -j "$jobs"
+bash scripts/wine32-setup.sh
+# Every Windows unit test, and the end-to-end cases that reach 32-bit-only code: the bootstrap with and
+# without the control, movie calls, installs with progress and errors, quit during an install, DPI, the
+# user's proxy, a second copy, a full disk. Each emulated process start costs seconds: the rest of the
+# end-to-end cases run in the 64-bit suite above.
+suite32='^(win32|zu|value|external|vantor|ui|installer|installerwindow|program|errorreport|finbox|mainloop|script|velvin_core)_|^e2e_(control_present|control_missing|server_down|movie_disk_full|second_copy|user_proxy|windows_fit_the_dpi|movie_sample|install_install|install_failure|quit_install_fscommand)$'
+xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/win32 -R "$suite32"
+
 echo "== release build (PE32)"
 VELVIN_WERROR=ON bash scripts/build-release.sh
 
 echo "== the release executable under emulated 32-bit Wine"
-bash scripts/wine32-setup.sh
 xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/release

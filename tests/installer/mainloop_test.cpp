@@ -55,11 +55,16 @@ TEST(MainLoop, OtherMessagesAreDispatchedUntilTheBootstrapEnds) {
     // A timer message is dispatched to its callback before the end message is seen.
     static int ticks;
     ticks = 0;
-    SetTimer(window, 1, 1, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-        ++ticks;
-        KillTimer(hwnd, id);
-        PostThreadMessageW(GetCurrentThreadId(), kBootstrapDoneMessage, 0, 0);
-    });
+    // A named CALLBACK function: a lambda converts only to the default calling convention, which is
+    // not the stdcall a TIMERPROC is in 32-bit code.
+    struct Timer {
+        static void CALLBACK tick(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+            ++ticks;
+            KillTimer(hwnd, id);
+            PostThreadMessageW(GetCurrentThreadId(), kBootstrapDoneMessage, 0, 0);
+        }
+    };
+    SetTimer(window, 1, 1, &Timer::tick);
     int opens = 0;
     EXPECT_EQ(messageLoop(flash, quit, [&] { ++opens; }), kExitBootstrapFailed);
     EXPECT_EQ(ticks, 1);

@@ -61,7 +61,7 @@ def arr(*values):
 
 
 def wine(*args, check=True):
-    return subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), *args], capture_output=True,
+    return subprocess.run([e2e.wine(), *args], capture_output=True,
                           text=True, check=check)
 
 

@@ -44,7 +44,7 @@ FLAG_KEY = r"HKCU\Software\ZEV"
 
 
 def wine(*args, check=True):
-    return subprocess.run([os.environ.get("WINE64", "/usr/lib/wine/wine64"), *args], capture_output=True,
+    return subprocess.run([e2e.wine(), *args], capture_output=True,
                           text=True, check=check)
 
 
@@ -62,7 +62,7 @@ def hold(server):
     """Starts the fixture's holding client and waits until it holds an object."""
     ready = Path(os.environ.get("TMPDIR", "/tmp")) / f"velvin-searchserver-{os.getpid()}.ready"
     ready.unlink(missing_ok=True)
-    holder = subprocess.Popen([os.environ.get("WINE64", "/usr/lib/wine/wine64"), server, "/hold", e2e.win_path(ready)],
+    holder = subprocess.Popen([e2e.wine(), server, "/hold", e2e.win_path(ready)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.time() + 60
     while not ready.exists():
