@@ -16,7 +16,7 @@ unset CCACHE_BASEDIR
 
 # Two folders of different depth and name length, so that a path that slips into the output shows.
 trees=("$work/one/velvin" "$work/second-build-folder/deeper/velvin-copy")
-program=build/release/src/installer/VelvinDesktopInstaller.exe
+program=build/release/src/installer/VelvinDesktopInstaller.unsigned.exe
 library=build/release/flashhost/flashhost.dll
 for tree in "${trees[@]}"; do
   rm -rf "$tree"
