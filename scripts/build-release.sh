@@ -9,7 +9,7 @@ dir=build/release/src/installer
 exe=$dir/VelvinDesktopInstaller.exe
 unsigned=$dir/VelvinDesktopInstaller.unsigned.exe
 cmake --preset release -DVELVIN_WERROR="${VELVIN_WERROR:-OFF}" >/dev/null
-# Signed afresh at every build, with whatever certificate the environment names now.
+# No signed file of an earlier build survives: the build signs afresh, or there is none.
 rm -f "$exe"
 cmake --build --preset release -j "${VELVIN_JOBS:-$(nproc)}"
 file "$unsigned" | grep -q 'PE32 executable (GUI) Intel 80386' || { echo "not a PE32 GUI executable: $unsigned"; exit 1; }
