@@ -17,9 +17,13 @@ if i686-w64-mingw32-objdump -p "$unsigned" | grep -iE 'DLL Name: (libstdc|libgcc
   echo "release executable depends on a runtime DLL"; exit 1
 fi
 bash scripts/check-imports.sh "$unsigned"
-signature="$(mktemp -u)"
-osslsigncode extract-signature -in "$exe" -out "$signature" >/dev/null 2>&1 || { echo "not signed: $exe"; exit 1; }
-rm -f "$signature"
+# Signed, and without its signature the same file as the linker's output: what a maker checks a shipped file by.
+stripped="$(mktemp -u)"
+osslsigncode remove-signature -in "$exe" -out "$stripped" >/dev/null 2>&1 || { echo "not signed: $exe"; exit 1; }
+if ! cmp -s "$stripped" "$unsigned"; then
+  rm -f "$stripped"; echo "$exe without its signature is not $unsigned"; exit 1
+fi
+rm -f "$stripped"
 # What a user downloads first: the build fails when it grows past its limit.
 limit=819712
 size="$(stat -c %s "$exe")"

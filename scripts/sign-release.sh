@@ -11,6 +11,14 @@ set -euo pipefail
 in="$1"; out="$2"; certs="$3"
 description="Velvin Desktop Installer"
 
+# The signature goes behind the file, which osslsigncode first pads to 8 bytes: a file of another length would
+# not come back byte for byte when the signature is removed. The linker's output is whole 512-byte blocks.
+size="$(stat -c %s "$in")"
+if (( size % 8 )); then
+  echo "$in is $size bytes, not a multiple of 8: without its signature it would not be the same file" >&2
+  exit 1
+fi
+
 options=(-h sha256 -n "$description")
 if [ -n "${VELVIN_SIGN_TIMESTAMP_URL:-}" ]; then
   options+=(-ts "$VELVIN_SIGN_TIMESTAMP_URL")

@@ -3,14 +3,31 @@
 # WinVerifyTrust with the signer's chain under Wine (the build's test root is trusted in the prefix):
 #   release_signing_test.sh SOURCE_DIR BUILD_DIR PROGRAM.exe CHECKER.exe
 set -euo pipefail
-source_dir="$1"; build="$2"; program="$3"; checker="$4"
+source_dir="$1"; build="$2"; built="$3"; checker="$4"
 certs="$build/signing"               # the test root (trusted) and its code-signing certificate
 work="$build/tests/release-signing"
 rm -rf "$work"; mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # FILE: the checker's answer under Wine
-  "${WINE64:-/usr/lib/wine/wine64}" "$checker" "$1" 2>/dev/null | tr -d '\r'
+# The test build's program has its debug information moved out, which leaves it at an odd length; the
+# release is the linker's output, whole 512-byte blocks. The copy signed here is padded as that is.
+# (The header's checksum counts the length: it is made anew for the padded copy, as the linker makes it.)
+program="$work/program.exe"
+python3 - "$built" "$program" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+data += bytes(-len(data) % 512)
+field = struct.unpack_from('<I', data, 0x3c)[0] + 88
+struct.pack_into('<I', data, field, 0)
+total = 0
+for (word,) in struct.iter_unpack('<H', data):
+    total += word
+    total = (total & 0xffff) + (total >> 16)
+struct.pack_into('<I', data, field, total + len(data))
+open(sys.argv[2], 'wb').write(data)
+PY
+check() {  # FILE: the checker's answer under Wine (its exit status is in the answer's words)
+  { "${WINE64:-/usr/lib/wine/wine64}" "$checker" "$1" 2>/dev/null || true; } | tr -d '\r'
 }
 sign() {  # OUTPUT, then the environment assignments for the signing
   local out="$1"; shift
@@ -65,6 +82,13 @@ if sign "$work/wrong.exe" VELVIN_SIGN_PKCS12="$work/maker.p12" VELVIN_SIGN_PASSW
   fail "signing with a wrong password succeeded"
 fi
 [ ! -e "$work/wrong.exe" ] || fail "a wrong password left a file behind"
+
+# A file that would not come back byte for byte without its signature is refused.
+cp "$program" "$work/odd-length.exe"; printf '\0' >> "$work/odd-length.exe"
+if bash "$source_dir/scripts/sign-release.sh" "$work/odd-length.exe" "$work/odd.exe" "$work/throw-away" 2>/dev/null; then
+  fail "a file of a length not a multiple of 8 was signed"
+fi
+[ ! -e "$work/odd.exe" ] || fail "signing a file of an odd length left a file behind"
 
 # The unsigned program gets no trust.
 answer="$(check "$program")"
