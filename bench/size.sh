@@ -10,7 +10,8 @@ count="${2:-10}"
 exe="$build/src/installer/VelvinDesktopInstaller.exe"
 [[ -f "$exe" ]] || bash "$root/scripts/build-release.sh" >/dev/null
 
-echo "release executable: $(stat -c %s "$exe") bytes ($exe)"
+echo "release executable: $(stat -c %s "$exe") bytes, signed ($exe);" \
+     "unsigned: $(stat -c %s "${exe%.exe}.unsigned.exe") bytes"
 echo "host library: $(stat -c %s "$build/flashhost/flashhost.dll") bytes, packed into the resources:" \
      "$(stat -c %s "$build/src/installer/flashhost.dll.packed") bytes"
 echo

@@ -8,6 +8,11 @@ if(WIN32)
     # Size: every function and object in its own section, so the linker drops what nothing calls.
     add_compile_options(-Oz -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables)
     add_link_options(-s -Wl,--gc-sections)
+    # Reproducible: the same commit gives the same bytes in any folder at any time. No link time in the
+    # PE header, and no source or build folder in the code (__FILE__, assertions) or anywhere else.
+    add_link_options(-Wl,--no-insert-timestamp)
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+                        "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/>")
   endif()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the pure modules natively under ASan/UBSan, everything under
-# wine64 (with an Xvfb display), the 32-bit test build's suite under emulated 32-bit Wine, and builds the
-# 32-bit release executable and starts it under emulated 32-bit Wine. Warnings are errors here.
+# wine64 (with an Xvfb display), the 32-bit test build's suite under emulated 32-bit Wine; builds and signs
+# the 32-bit release executable, starts it under emulated 32-bit Wine and checks that the release builds
+# byte for byte the same in two folders. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
@@ -28,8 +29,11 @@ bash scripts/wine32-setup.sh
 suite32='^(win32|zu|value|external|vantor|ui|installer|installerwindow|program|errorreport|finbox|mainloop|script|velvin_core)_|^e2e_(control_present|control_missing|server_down|movie_disk_full|second_copy|user_proxy|windows_fit_the_dpi|movie_sample|install_install|install_failure|quit_install_fscommand)$'
 xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/win32 -R "$suite32"
 
-echo "== release build (PE32)"
+echo "== release build (PE32), signed"
 VELVIN_WERROR=ON bash scripts/build-release.sh
 
 echo "== the release executable under emulated 32-bit Wine"
 xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/release
+
+echo "== reproducible release: two builds of the commit in two folders"
+bash scripts/reproducible.sh

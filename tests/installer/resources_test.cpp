@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,3 +119,61 @@ TEST(ProgramResources, ManifestDeclaresDpiAwarenessAndTheSupportedWindowsBesideI
 }
 
 }  // namespace
+
+namespace {
+
+// The program's icon drawn at `size` on a magenta background, as 0x00RRGGBB pixels, top row first.
+std::vector<DWORD> drawnIcon(int size) {
+    win32::UniqueModule image(
+        LoadLibraryExW(kProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!image) return {};
+    HICON icon = static_cast<HICON>(LoadImageW(image.get(), L"IDI_ICON1", IMAGE_ICON, size, size, 0));
+    if (!icon) return {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<DWORD> pixels;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        auto* p = static_cast<DWORD*>(bits);
+        std::fill(p, p + size * size, 0x00FF00FFu);
+        if (DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+            GdiFlush();
+            for (int i = 0; i < size * size; ++i) pixels.push_back(p[i] & 0x00FFFFFFu);
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+    DestroyIcon(icon);
+    return pixels;
+}
+
+}  // namespace
+
+// Each size of the icon group loads and shows the rounded orange square with the white "V" on a
+// transparent background (the large sizes are stored as PNG images).
+TEST(ProgramResources, IconShowsAtEverySize) {
+    constexpr DWORD kBackground = 0xFF00FF, kOrange = 0xF28C28, kWhite = 0xFFFFFF;
+    for (int size : {48, 32, 16}) {
+        SCOPED_TRACE(size);
+        std::vector<DWORD> pixels = drawnIcon(size);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(size * size)) << "the icon did not load or draw";
+        auto at = [&](double u, double v) {
+            return pixels[static_cast<int>(v * (size - 1) + 0.5) * size + static_cast<int>(u * (size - 1) + 0.5)];
+        };
+        EXPECT_EQ(at(0, 0), kBackground) << "a rounded corner is transparent";
+        EXPECT_EQ(at(1, 1), kBackground);
+        EXPECT_EQ(at(0.5, 0.08), kOrange);
+        EXPECT_EQ(at(0.5, 0.3), kOrange) << "between the strokes";
+        EXPECT_EQ(at(0.5, 0.92), kOrange) << "below the V";
+        EXPECT_EQ(at(0.36, 0.5), kWhite) << "the left stroke of the V";
+        EXPECT_EQ(at(0.64, 0.5), kWhite) << "the right stroke of the V";
+    }
+}

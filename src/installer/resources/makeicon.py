@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the program's icon group: 48x48 and 32x32 at 32 bits per pixel, 16x16 at 8 bits per pixel.
+"""Writes the program's icon group: 48x48 and 32x32 at 32 bits per pixel as PNG images, 16x16 at 8 bits per
+pixel. PNG images in an icon are read by Windows since Vista at any size; as uncompressed pixels these two
+would be 14 KB of every download.
 
 Drawn from code so the build needs no image tools: a rounded orange square with a white "V".
 Usage: makeicon.py OUTPUT.ico
 """
 import struct
 import sys
+import zlib
 
 ORANGE = (40, 140, 242)  # BGR
 NAVY = (84, 44, 24)
@@ -49,14 +52,20 @@ def and_mask(rows, size):
     return bytes(out)
 
 
-def dib32(size):
-    rows = shape(size)
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = bytearray()
-    for row in reversed(rows):
+def png32(size):
+    """The same pixels as a 32-bit image, as a PNG file (RGBA, rows top to bottom)."""
+    raw = bytearray()
+    for row in shape(size):
+        raw.append(0)  # no filter
         for c in row:
-            pixels += bytes([0, 0, 0, 0]) if c is None else bytes([c[0], c[1], c[2], 255])
-    return header + bytes(pixels) + and_mask(rows, size)
+            raw += bytes([0, 0, 0, 0]) if c is None else bytes([c[2], c[1], c[0], 255])
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) +
+            chunk(b'IEND', b''))
 
 
 def dib8(size):
@@ -76,7 +85,7 @@ def dib8(size):
 
 
 def main():
-    images = [(48, 32, dib32(48)), (32, 32, dib32(32)), (16, 8, dib8(16))]
+    images = [(48, 32, png32(48)), (32, 32, png32(32)), (16, 8, dib8(16))]
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for size, bpp, data in images:
