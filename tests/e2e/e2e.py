@@ -701,6 +701,51 @@ def case_second_copy(h):
     return c.done(run)
 
 
+def case_planted_data_folder(h):
+    """The data folder left by another owner (a standard user may create it in ProgramData) is moved aside
+    and made anew, with a log line, and nothing planted in it is used; a movie folder that users can write
+    gets the protected access list. The program then runs as usual."""
+    base = prefix_path(r"C:\ProgramData\zev")
+    aside_before = set(base.parent.glob("zev.untrusted-*"))
+    shutil.rmtree(base, ignore_errors=True)
+    (base / "config").mkdir(parents=True)
+    (base / "static").mkdir()
+    (base / "config" / "desktopdata.cfg").write_text("coredir=C:/planted\r\n")
+    (base / "static" / "installerui.swf.part").write_text("planted\n")
+    for path in [base, base / "config", base / "static", base / "config" / "desktopdata.cfg"]:
+        os.chown(path, 65534, 65534)  # Wine reports a file of another Unix owner as not ours
+    movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + "\nfscommand quit\n"
+    try:
+        run = h.run("planted_data_folder", movie)
+        moved = sorted(set(base.parent.glob("zev.untrusted-*")) - aside_before)
+        c = Checks()
+        expect_started_normally(c, run)
+        c.equal(run.exit_code(), 0, "exit code")
+        c.equal(len(moved), 1, "the planted folder was moved aside once")
+        if moved:
+            c.that(f"The folder C:/ProgramData/zev is not owned by SYSTEM or the Administrators; moved to "
+                   f"C:/ProgramData/{moved[0].name} and made anew" in run.log, "the move is logged")
+            c.equal((moved[0] / "config" / "desktopdata.cfg").read_text(), "coredir=C:/planted\r\n",
+                    "the planted file is left where it was moved, unused")
+        c.equal(base.stat().st_uid, os.getuid(), "the data folder is the program's own")
+        c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the served movie was saved")
+        c.that(not (base / "static" / "installerui.swf.part").exists(), "the planted part file is gone")
+        first = c.done(run)
+
+        # Ours, but open to everyone: it gets the protected list back and is kept.
+        (base / "static").chmod(0o777)
+        run = h.run("writable_movie_folder", movie)
+        c = Checks()
+        expect_started_normally(c, run)
+        c.that("The folder C:/ProgramData/zev/static can be changed by users; it has the protected access list now"
+                in run.log, "the repair is logged")
+        c.equal((base / "static").stat().st_mode & 0o022, 0, "no one but the owner may write the folder")
+        return max(first, c.done(run))
+    finally:
+        for path in set(base.parent.glob("zev.untrusted-*")) - aside_before:
+            shutil.rmtree(path, ignore_errors=True)
+
+
 def case_windows_fit_the_dpi(h):
     """At 100 % the windows keep their design size and place; at 150 % (144 DPI) both are 1.5 times as
     large and still centred on the 1024 x 768 desktop, the status line's label with them."""
