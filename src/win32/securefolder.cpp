@@ -204,4 +204,15 @@ void requireProtectedFile(const std::string& path) {
     throw zu::IOException("The file " + path + " " + reason + "; it is not used");
 }
 
+void requireProtectedFolder(const std::string& path) {
+    UniqueHandle folder = openForSecurity(widen(path), READ_CONTROL);
+    if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
+    const bool isFolder = isFolderNotLink(folder.get());
+    Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
+    if (protection == Protection::Protected) return;
+    const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";
+    zu::logger::info("The folder " + path + " " + reason + "; nothing in it is run");
+    throw zu::IOException("The folder " + path + " " + reason + "; nothing in it is run");
+}
+
 }  // namespace win32

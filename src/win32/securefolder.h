@@ -58,4 +58,8 @@ void ensureProtectedFolder(const std::string& path);
 // (logged). A missing file passes: the caller's own open reports that.
 void requireProtectedFile(const std::string& path);
 
+// Raises zu::IOException "The folder <path> <reason>; nothing in it is run" (logged) unless `path` is an
+// existing folder, not a link, that users cannot change.
+void requireProtectedFolder(const std::string& path);
+
 }  // namespace win32

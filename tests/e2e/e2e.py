@@ -240,7 +240,8 @@ class Harness:
             screenshots=None, extra_env=None, during=None, flash_setup=True, dpi=None):
         """extra_env: more environment for the program; during(work): called once the program runs, the
         run's folder as argument (it may start more programs; the run ends after it returns);
-        flash_setup: whether the server offers the control installer; dpi: the screen's DPI for this run
+        flash_setup: whether the server offers the control installer (or the configuration's key of the
+        variant it offers, e.g. "flash_setup_impostor"); dpi: the screen's DPI for this run
         (the prefix's own setting is put back afterwards)."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
@@ -252,7 +253,8 @@ class Harness:
         setup = work / "www" / FLASH_SETUP_PATH
         setup.parent.mkdir(parents=True)
         if flash_setup:
-            shutil.copy(self.config["flash_setup"], setup)
+            # True: the signed stand-in; a name: another variant of it from the configuration.
+            shutil.copy(self.config["flash_setup" if flash_setup is True else flash_setup], setup)
         logs_before = log_files()
 
         server_process = None
@@ -505,6 +507,25 @@ def case_control_download_fails(h):
     return c.done(run)
 
 
+def case_control_of_another_publisher(h):
+    """A control installer signed by another certificate of the same trusted root is not the Flash
+    installer's publisher: it never runs, the box tells why, and its download folder is gone."""
+    temp = prefix_path(r"C:\ProgramData\zev\temp")
+    run = h.run("control_of_another_publisher", "transcript %VELVIN_TRANSCRIPT%\n", flash="missing",
+                flash_setup="flash_setup_impostor")
+    c = Checks()
+    expect_one_error_box(c, run, FLASH_INSTALL_FAILED, "The file's signature is not trusted.")
+    c.that(f"GET /{FLASH_SETUP_PATH} 200" in run.server_log, "the control installer was downloaded")
+    c.equal([rest for _, rest in run.events("flash-control")], ["missing"],
+            "the control installer never ran: the control is still missing")
+    refusal = re.compile(r'The signer of C:\\ProgramData\\zev\\temp\\ZEV-[a-z0-9]{10}\\~t[a-z0-9]{6}\.tmp is not the '
+                         r'publisher of the Flash Player installer \(signed by "Velvin Impostor Signer", '
+                         r'certificate SHA-256 [0-9A-F]{64}\)')
+    c.that(any(refusal.search(line) for line in run.log), "the refusal, naming the signer, is logged")
+    c.equal(sorted(p.name for p in temp.glob("ZEV-*")) if temp.exists() else [], [], "no download folder is left")
+    return c.done(run)
+
+
 def case_movie_unloadable(h):
     """A movie the control cannot load: an error box with the control's reason, then the program ends with
     the bootstrap-failed code instead of showing an inert window."""
@@ -725,7 +746,7 @@ def case_planted_data_folder(h):
         if moved:
             c.that(f"The folder C:/ProgramData/zev is not owned by SYSTEM or the Administrators; moved to "
                    f"C:/ProgramData/{moved[0].name} and made anew" in run.log, "the move is logged")
-            c.equal((moved[0] / "config" / "desktopdata.cfg").read_text(), "coredir=C:/planted\r\n",
+            c.equal((moved[0] / "config" / "desktopdata.cfg").read_bytes(), b"coredir=C:/planted\r\n",
                     "the planted file is left where it was moved, unused")
         c.equal(base.stat().st_uid, os.getuid(), "the data folder is the program's own")
         c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the served movie was saved")
@@ -739,7 +760,9 @@ def case_planted_data_folder(h):
         expect_started_normally(c, run)
         c.that("The folder C:/ProgramData/zev/static can be changed by users; it has the protected access list now"
                 in run.log, "the repair is logged")
-        c.equal((base / "static").stat().st_mode & 0o022, 0, "no one but the owner may write the folder")
+        # Wine shows the rights of a group of the user's token (Administrators) in the group bits, those of
+        # Everyone and Users in the bits of others.
+        c.equal((base / "static").stat().st_mode & 0o002, 0, "users may not write the folder")
         return max(first, c.done(run))
     finally:
         for path in set(base.parent.glob("zev.untrusted-*")) - aside_before:

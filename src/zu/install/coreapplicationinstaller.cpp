@@ -85,10 +85,10 @@ zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& pa
     }
     if (unpackFolder.empty()) throw zu::IllegalArgumentException("The package list names no package");
     const std::string installer = unpackFolder + "\\Installer.exe";
-    zu::net::VerifiedProgram program = zu::net::VerifiedProgram::open(installer);
+    zu::net::VerifiedProgram program = zu::net::VerifiedProgram::open(installer, zu::net::Publisher::maker());
     // The installer loads what lies beside it: every program file there passes the same check and
     // stays locked with it until the installer has started.
-    program.holdAlso(zu::net::verifyExecutables(unpackFolder, installer));
+    program.holdAlso(zu::net::verifyExecutables(unpackFolder, installer, zu::net::Publisher::maker()));
     return program;
 }
 

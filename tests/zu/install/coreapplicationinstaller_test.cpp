@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/httpserver.h"
 #include "support/testfiles.h"
@@ -193,9 +194,10 @@ TEST_F(CoreApplicationInstallerTest, ProgramFilesBesideTheInstallerWithoutAValid
     }
 }
 
-TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeldUntilItStarts) {
+TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeldWithIt) {
     server.serveFile(kDependencies, fixture("variants/dependencies-signed-dll.zip"));
-    zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
+    std::optional<zu::net::VerifiedProgram> held(CoreApplicationInstaller::install(packageList()));
+    zu::net::VerifiedProgram& program = *held;
     std::wstring helper = (zev() / L"bin" / L"zevhelper.dll").wstring();
     // Data files stay free; the program file cannot be changed, replaced or removed before the start.
     win32::UniqueHandle data(CreateFileW((zev() / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -214,7 +216,9 @@ TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeld
     zu::net::StartedProcess child = program.start({"install"});
     SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", nullptr);
     ASSERT_EQ(WaitForSingleObject(child.process.get(), 30000), WAIT_OBJECT_0);
-    // Released with the installer's start.
+    // Still held after the start, while the installer may load it; released with the checked installer.
+    EXPECT_FALSE(MoveFileExW(helper.c_str(), (sandbox_ / L"moved.dll").c_str(), MOVEFILE_REPLACE_EXISTING));
+    held.reset();
     EXPECT_TRUE(DeleteFileW(helper.c_str()));
 }
 
