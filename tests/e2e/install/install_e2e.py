@@ -347,8 +347,31 @@ def case_unsigned(h, st):
     return c.done(run)
 
 
+def case_uninstaller_of_another_publisher(h, st):
+    """The shared uninstaller is signed, by a certificate of the same trusted root, but not the maker's: it
+    never runs, and OnError names it and its signer."""
+    build = Path(st.args.config).resolve().parents[2]
+    shared = st.work / "shared"
+    shared.mkdir(parents=True, exist_ok=True)
+    shutil.copy(build / "signed" / "velvin_core_uninstaller.impostor.exe", shared / "installer.exe")
+    config = st.base / "config" / "desktopconfig.cfg"
+    config.write_text(config.read_text().replace(f"commondir = {st.commondir}", f"commondir = {e2e.win_path(shared)}"))
+    uninstall = invoke("install.DoUninstall", s("viewer"), "<null/>")
+    movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + uninstall, "wait OnError 60000", "pause 500", "fscommand quit"]
+    run = h.run("install_uninstaller_of_another_publisher", "\n".join(movie) + "\n", timeout=120)
+    c = e2e.Checks()
+    errors = texts(run, "OnError")
+    c.equal(len(errors), 1, f"one OnError: {errors}")
+    c.that(bool(errors) and "\\shared\\installer.exe is not the publisher of the maker's programs (signed by "
+           "\"Velvin Impostor Signer\"" in errors[0], f"OnError names the refused uninstaller and its signer: {errors}")
+    c.equal(texts(run, "OnComplete"), [], "no OnComplete")
+    c.that(not st.records["uninstaller"].exists(), "the uninstaller never ran")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
 CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack,
-         "unsigned": case_unsigned}
+         "unsigned": case_unsigned, "uninstaller_of_another_publisher": case_uninstaller_of_another_publisher}
 
 
 def run_script(doc, cases, run_case):
