@@ -24,6 +24,11 @@ std::string TempHttpDownloader::downloadToTemp(const Uri& uri) {
     return fetchToTemp(uri, status);
 }
 
+std::string TempHttpDownloader::downloadInto(const std::string& url, const std::string& folder) {
+    int status = 0;
+    return fetchToTemp(Uri::parse(url), status, folder);
+}
+
 std::string TempHttpDownloader::fetchToTemp(const Uri& uri, int& status, const std::string& folder) {
     logger::info("Create temp file");
     TempFile temp = createTempFile(folder);

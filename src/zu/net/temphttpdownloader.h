@@ -33,6 +33,8 @@ public:
     // deletes it when done.
     virtual std::string downloadToTemp(const std::string& url);
     virtual std::string downloadToTemp(const Uri& uri);
+    // The same into a new file in `folder`.
+    std::string downloadInto(const std::string& url, const std::string& folder);
     // ZUDownloadException when the download fails, ZUProcessException when the file is not a program
     // validly signed by `publisher` or cannot be started.
     virtual RunResult run(const std::string& url, const std::vector<std::string>& arguments,

@@ -13,6 +13,7 @@
 // does not enforce that on every platform), and the signing certificate must be one the publisher names.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 
     // Keeps more checked files (see verifyExecutables) locked with the program.
     void holdAlso(std::vector<win32::UniqueHandle> files);
+    // Keeps `owner` (the folder the program is in) until the program's files are let go.
+    void keepWith(std::shared_ptr<void> owner) { owner_ = std::move(owner); }
 
     const std::string& path() const noexcept { return path_; }
 
@@ -59,6 +62,7 @@ private:
     StartedProcess launch(const std::string& commandLine, const process::LaunchOptions& options);
 
     std::string path_;
+    std::shared_ptr<void> owner_;  // goes last, after the files it holds
     win32::UniqueHandle file_;
     std::vector<win32::UniqueHandle> held_;
 };
