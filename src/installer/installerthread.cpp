@@ -7,6 +7,7 @@
 #include "installer/installerwindow.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
+#include "win32/securefolder.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
@@ -37,14 +38,16 @@ void InstallerThread::showError(const std::string& message) {
     showErrorBox(window ? window->getHandle() : nullptr, message, std::current_exception());
 }
 
-// The movie is written under a name of its own beside its place and moved there only when complete, so
-// a broken-off download or a full disk never leaves a truncated movie for the player.
+// The movie is written under a fresh name of its own in the protected folder, created new (never through a
+// file or link found there), and moved to its place only when complete, so a broken-off download or a full
+// disk never leaves a truncated movie for the player.
 void InstallerThread::downloadMovie() {
-    const std::string partPath = moviePath + ".part";
-    // A part left by a run that was cut off must not pass for this run's download.
-    DeleteFileW(win32::widen(partPath).c_str());
+    const std::string partPath =
+        moviePath + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + ".part";
     zu::net::RemoveFileAtExit removePart(partPath);  // nothing is left to remove once it is moved
-    const int status = zu::net::HttpDownloader().downloadFile(zu::net::Uri::parse(movieUrl), partPath);
+    win32::ProtectedSecurity security(false);
+    const int status =
+        zu::net::HttpDownloader().downloadNewFile(zu::net::Uri::parse(movieUrl), partPath, security.attributes());
     // Any answer but 200 writes no file.
     if (!win32::pathExists(partPath))
         throw zu::ZUDownloadException(std::make_exception_ptr(zu::net::HttpStatusException(status, movieUrl)),
@@ -54,6 +57,18 @@ void InstallerThread::downloadMovie() {
         const std::string reason = win32::errorText(GetLastError());
         throw zu::ZUFileException(std::make_exception_ptr(zu::IOException(moviePath + ": " + reason)),
                                   "Unable to write to the file at " + moviePath);
+    }
+}
+
+// The program's data folder and the movie's folder: made, repaired or replaced so that users cannot change
+// what the control loads and what the trust file names.
+void InstallerThread::protectMovieFolder() {
+    try {
+        const size_t slash = trustedFolder.find_last_of("/\\");
+        if (slash != std::string::npos) win32::ensureProtectedFolder(trustedFolder.substr(0, slash));
+        win32::ensureProtectedFolder(trustedFolder);
+    } catch (...) {
+        throw zu::ZUFileException(std::current_exception(), "Unable to create the file at " + moviePath);
     }
 }
 
@@ -74,6 +89,7 @@ void InstallerThread::steps() {
     status(L"Downloading the installer swf");
     // A movie left by an earlier run must not stand in for one this run failed to fetch: the download
     // raises nothing for an answer other than 200 and then writes no file.
+    protectMovieFolder();
     DeleteFileW(win32::widen(moviePath).c_str());
     downloadMovie();
     zu::logger::info("Downloaded swf");

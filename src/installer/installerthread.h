@@ -39,6 +39,7 @@ protected:
 private:
     void steps();
     void downloadMovie();
+    void protectMovieFolder();
     void status(const wchar_t* text);
     // Inside a handler only: the box tells the cause of the exception being handled.
     void showError(const std::string& message);

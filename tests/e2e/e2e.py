@@ -246,7 +246,8 @@ class Harness:
             screenshots=None, extra_env=None, during=None, flash_setup=True, dpi=None):
         """extra_env: more environment for the program; during(work): called once the program runs, the
         run's folder as argument (it may start more programs; the run ends after it returns);
-        flash_setup: whether the server offers the control installer; dpi: the screen's DPI for this run
+        flash_setup: whether the server offers the control installer (or the configuration's key of the
+        variant it offers, e.g. "flash_setup_impostor"); dpi: the screen's DPI for this run
         (the prefix's own setting is put back afterwards)."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
@@ -258,7 +259,8 @@ class Harness:
         setup = work / "www" / FLASH_SETUP_PATH
         setup.parent.mkdir(parents=True)
         if flash_setup and "flash_setup" in self.config:
-            shutil.copy(self.config["flash_setup"], setup)
+            # True: the signed stand-in; a name: another variant of it from the configuration.
+            shutil.copy(self.config["flash_setup" if flash_setup is True else flash_setup], setup)
         logs_before = log_files()
 
         server_process = None
@@ -513,6 +515,25 @@ def case_control_download_fails(h):
     return c.done(run)
 
 
+def case_control_of_another_publisher(h):
+    """A control installer signed by another certificate of the same trusted root is not the Flash
+    installer's publisher: it never runs, the box tells why, and its download folder is gone."""
+    temp = prefix_path(r"C:\ProgramData\zev\temp")
+    run = h.run("control_of_another_publisher", "transcript %VELVIN_TRANSCRIPT%\n", flash="missing",
+                flash_setup="flash_setup_impostor")
+    c = Checks()
+    expect_one_error_box(c, run, FLASH_INSTALL_FAILED, "The file's signature is not trusted.")
+    c.that(f"GET /{FLASH_SETUP_PATH} 200" in run.server_log, "the control installer was downloaded")
+    c.equal([rest for _, rest in run.events("flash-control")], ["missing"],
+            "the control installer never ran: the control is still missing")
+    refusal = re.compile(r'The signer of C:\\ProgramData\\zev\\temp\\ZEV-[a-z0-9]{10}\\~t[a-z0-9]{6}\.tmp is not the '
+                         r'publisher of the Flash Player installer \(signed by "Velvin Impostor Signer", '
+                         r'certificate SHA-256 [0-9A-F]{64}\)')
+    c.that(any(refusal.search(line) for line in run.log), "the refusal, naming the signer, is logged")
+    c.equal(sorted(p.name for p in temp.glob("ZEV-*")) if temp.exists() else [], [], "no download folder is left")
+    return c.done(run)
+
+
 def case_movie_unloadable(h):
     """A movie the control cannot load: an error box with the control's reason, then the program ends with
     the bootstrap-failed code instead of showing an inert window."""
@@ -735,6 +756,53 @@ def case_second_copy(h):
                                          "note after the second copy", "fscommand quit", "end"])
     c.equal(run.exit_code(), 0, "the first copy's exit code")
     return c.done(run)
+
+
+def case_planted_data_folder(h):
+    """The data folder left by another owner (a standard user may create it in ProgramData) is moved aside
+    and made anew, with a log line, and nothing planted in it is used; a movie folder that users can write
+    gets the protected access list. The program then runs as usual."""
+    base = prefix_path(r"C:\ProgramData\zev")
+    aside_before = set(base.parent.glob("zev.untrusted-*"))
+    shutil.rmtree(base, ignore_errors=True)
+    (base / "config").mkdir(parents=True)
+    (base / "static").mkdir()
+    (base / "config" / "desktopdata.cfg").write_text("coredir=C:/planted\r\n")
+    (base / "static" / "installerui.swf.part").write_text("planted\n")
+    for path in [base, base / "config", base / "static", base / "config" / "desktopdata.cfg"]:
+        os.chown(path, 65534, 65534)  # Wine reports a file of another Unix owner as not ours
+    movie = "transcript %VELVIN_TRANSCRIPT%\ncall " + invoke("vantor.GetAppName") + "\nfscommand quit\n"
+    try:
+        run = h.run("planted_data_folder", movie)
+        moved = sorted(set(base.parent.glob("zev.untrusted-*")) - aside_before)
+        c = Checks()
+        expect_started_normally(c, run)
+        c.equal(run.exit_code(), 0, "exit code")
+        c.equal(len(moved), 1, "the planted folder was moved aside once")
+        if moved:
+            c.that(f"The folder C:/ProgramData/zev is not owned by SYSTEM or the Administrators; moved to "
+                   f"C:/ProgramData/{moved[0].name} and made anew" in run.log, "the move is logged")
+            c.equal((moved[0] / "config" / "desktopdata.cfg").read_bytes(), b"coredir=C:/planted\r\n",
+                    "the planted file is left where it was moved, unused")
+        c.equal(base.stat().st_uid, os.getuid(), "the data folder is the program's own")
+        c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the served movie was saved")
+        c.that(not (base / "static" / "installerui.swf.part").exists(), "the planted part file is gone")
+        first = c.done(run)
+
+        # Ours, but open to everyone: it gets the protected list back and is kept.
+        (base / "static").chmod(0o777)
+        run = h.run("writable_movie_folder", movie)
+        c = Checks()
+        expect_started_normally(c, run)
+        c.that("The folder C:/ProgramData/zev/static can be changed by users; it has the protected access list now"
+                in run.log, "the repair is logged")
+        # Wine shows the rights of a group of the user's token (Administrators) in the group bits, those of
+        # Everyone and Users in the bits of others.
+        c.equal((base / "static").stat().st_mode & 0o002, 0, "users may not write the folder")
+        return max(first, c.done(run))
+    finally:
+        for path in set(base.parent.glob("zev.untrusted-*")) - aside_before:
+            shutil.rmtree(path, ignore_errors=True)
 
 
 def case_windows_fit_the_dpi(h):

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "win32/registrykey.h"
+#include "win32/securefolder.h"
 #include "win32/wide.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
@@ -68,8 +69,16 @@ Caches& caches() {
     return instance;
 }
 
+// The machine-wide files name the programs the elevated installer starts (coredir, commondir): they are
+// read only from protected folders and only when users cannot change them.
 std::shared_ptr<Config> desktopFile(FileCache& cache, const std::string& fileName) {
-    return cache.get(fileName, [&] { return desktopPath(fileName); });
+    return cache.get(fileName, [&] {
+        win32::ensureProtectedFolder(baseDir());
+        win32::ensureProtectedFolder(joinPath(baseDir(), "config"));
+        std::string path = desktopPath(fileName);
+        win32::requireProtectedFile(path);
+        return path;
+    });
 }
 
 std::shared_ptr<Config> appFile(FileCache& cache, const std::string& app, const std::string& fileName) {
@@ -93,6 +102,7 @@ void setDesktopConfigValue(const std::vector<std::string>& parts) {
     setByPath(*desktopConfig(), parts);
     const std::string path = desktopPath(fileName);
     ConfigFileLock fileLock(path);
+    win32::requireProtectedFile(path);
     const std::string text = readSharedFile(path);
     std::shared_ptr<Config> fresh;
     try {

@@ -43,6 +43,11 @@ void appendComponents(const external::Variant& components, std::vector<std::stri
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 std::string joinWords(const std::vector<std::string>& words) {
     std::string out;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -99,8 +104,9 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
     command.insert(command.end(), arguments.begin(), arguments.end());
     logger::info(program.path + " install " + joinWords(arguments));
 
-    ChildProcess child = ChildProcess::start(command);
-    program.hold.reset();
+    // Started in its own folder (what it loads by name is found beside it, not in ours), and held
+    // against writers until it has ended.
+    ChildProcess child = ChildProcess::start(command, folderOf(program.path));
 
     std::make_shared<StdoutInstallThread>(child.output, onProgress)->start();
 
@@ -110,6 +116,8 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
         errorText += "\r\n";
     });
     errorText = trimBlanks(errorText);
+    child.wait();
+    program.hold.reset();
     if (!errorText.empty()) {
         onError(errorText);
         child.output->stop();
@@ -134,18 +142,19 @@ void BaseInstaller::uninstall(const std::string& name, const Options* options) {
             }
         }
     }
-    std::string program = steps_.sharedFolder() + "\\installer.exe";
+    const std::string sharedFolder = steps_.sharedFolder();
+    std::string program = sharedFolder + "\\installer.exe";
     logger::info(program + " " + joinWords(words));
 
     std::vector<std::string> command{program};
     command.insert(command.end(), words.begin(), words.end());
-    // Only a signed uninstaller runs; it stays locked against writers from its check until it started.
-    ChildProcess child = [&] {
-        net::VerifiedProgram checked = net::VerifiedProgram::open(program);
-        return ChildProcess::start(command);
-    }();
+    // Only the maker's signed uninstaller runs; it stays locked against writers from its check until it
+    // has ended, and starts in its own folder.
+    net::VerifiedProgram checked = net::VerifiedProgram::open(program, net::Publisher::maker());
+    ChildProcess child = ChildProcess::start(command, sharedFolder);
     std::make_shared<DrainThread>(child.errors)->start();
     child.output->readLines(onProgress);
+    child.wait();
     onComplete("Uninstalled");
 }
 

@@ -39,7 +39,7 @@ PipePair outputPipe() {
 
 }  // namespace
 
-ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
+ChildProcess ChildProcess::start(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
     if (arguments.empty()) throw IllegalArgumentException("No program to start");
     const std::string& program = arguments.front();
     try {
@@ -56,7 +56,9 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
         options.stdInput = stdinRead.get();
         options.stdOutput = out.child.get();
         options.stdError = err.child.get();
-        process::Launched launched = process::launch({}, commandLine, options);
+        options.workingDirectory = workingDirectory;
+        // The program file itself, never a search of the folders Windows would try for a bare name.
+        process::Launched launched = process::launch(program, commandLine, options);
         // Our copies of the child's ends go at once, so the streams end when the child ends.
         stdinRead.reset();
         out.child.reset();

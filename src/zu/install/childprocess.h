@@ -20,9 +20,10 @@ struct ChildProcess {
     std::shared_ptr<PipeReader> output;
     std::shared_ptr<PipeReader> errors;
 
-    // `arguments[0]` is the program. Only the child's three pipe ends are inherited. No working
-    // folder of its own, CREATE_NO_WINDOW. Raises ZUProcessException when the program cannot start.
-    static ChildProcess start(const std::vector<std::string>& arguments);
+    // `arguments[0]` is the program (the file itself is started, nothing is searched for). Only the
+    // child's three pipe ends are inherited. Working folder `workingDirectory` (empty: ours),
+    // CREATE_NO_WINDOW. Raises ZUProcessException when the program cannot start.
+    static ChildProcess start(const std::vector<std::string>& arguments, const std::string& workingDirectory = {});
 
     // Waits for the child to end and answers its exit code (tests and tools; the installers don't).
     unsigned long wait() const;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "win32/errortext.h"
+#include "win32/privatefolder.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/install/servers.h"
@@ -31,11 +32,6 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string folderOf(const std::string& path) {
-    std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 // The last segment of the URL's path, without query or fragment.
 std::string packageName(const std::string& url) {
     std::string path = zu::net::Uri::parse(url).pathAndQuery();
@@ -43,8 +39,9 @@ std::string packageName(const std::string& url) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
+// Into a new file only: the folder is new, so nothing (no link) can be at that name.
 void copyPackage(const std::string& from, const std::string& to) {
-    if (!CopyFileW(win32::widen(from).c_str(), win32::widen(to).c_str(), FALSE))
+    if (!CopyFileW(win32::widen(from).c_str(), win32::widen(to).c_str(), TRUE))
         win32::throwLastError<zu::IOException>(to);
 }
 
@@ -72,23 +69,29 @@ std::vector<std::string> CoreApplicationInstaller::packageUrls(const std::string
 zu::net::VerifiedProgram CoreApplicationInstaller::install() { return install(packageList()); }
 
 zu::net::VerifiedProgram CoreApplicationInstaller::install(const std::string& packageList) {
-    std::string unpackFolder;
-    for (const std::string& url : packageUrls(packageList)) {
+    const std::vector<std::string> urls = packageUrls(packageList);
+    if (urls.empty()) throw zu::IllegalArgumentException("The package list names no package");
+    // Downloaded and unpacked into a new folder of this run that users cannot change: nothing left by an
+    // earlier run or planted beforehand is beside Installer.exe. It goes when the installer is let go.
+    auto folder = std::make_shared<win32::PrivateFolder>(win32::PrivateFolder::create());
+    const std::string unpackFolder = folder->path() + "\\ZEV";
+    if (!CreateDirectoryW(win32::widen(unpackFolder).c_str(), nullptr))
+        win32::throwLastError<zu::IOException>("Cannot create " + unpackFolder);
+    for (const std::string& url : urls) {
         zu::net::TempHttpDownloader downloader(std::make_shared<zu::net::HttpDownloader>(), nullptr);
-        std::string package = downloader.downloadToTemp(url);
+        std::string package = downloader.downloadInto(url, folder->path());
         zu::net::RemoveFileAtExit removePackage(package);  // its copy in the unpacking folder stays
-        unpackFolder = folderOf(package) + "\\ZEV";
         // A package that does not unpack in full ends the installation: the installer must not run from a
         // folder holding part of it.
         zu::io::compress::ZipExtractor(package, packageName(url)).extract(unpackFolder, true);
         copyPackage(package, unpackFolder + "\\" + packageName(url));
     }
-    if (unpackFolder.empty()) throw zu::IllegalArgumentException("The package list names no package");
     const std::string installer = unpackFolder + "\\Installer.exe";
-    zu::net::VerifiedProgram program = zu::net::VerifiedProgram::open(installer);
+    zu::net::VerifiedProgram program = zu::net::VerifiedProgram::open(installer, zu::net::Publisher::maker());
     // The installer loads what lies beside it: every program file there passes the same check and
     // stays locked with it until the installer has started.
-    program.holdAlso(zu::net::verifyExecutables(unpackFolder, installer));
+    program.holdAlso(zu::net::verifyExecutables(unpackFolder, installer, zu::net::Publisher::maker()));
+    program.keepWith(std::move(folder));
     return program;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// Fetches the core application's installer packages, unpacks them into the folder ZEV of the temporary
-// folder and hands back the installer program "Installer.exe" checked and held open: the file stays
-// locked against writers and deletion from its signature check until the caller has started it, so the
-// program that runs is the program that was checked. Every other program file in the folder (any file
-// starting with "MZ": DLLs, renamed programs) is checked and held the same way. The downloaded
-// packages are deleted once unpacked; their copies in the unpacking folder stay.
+// Fetches the core application's installer packages into a new protected folder of this run
+// (win32::PrivateFolder: C:\ProgramData\zev\temp\ZEV-<random>), unpacks them into its folder ZEV and
+// hands back the installer program "Installer.exe" checked and held open: the file stays locked against
+// writers and deletion from its signature check for as long as the VerifiedProgram lives, so the program
+// that runs is the program that was checked. Every other program file in the folder (any file starting
+// with "MZ": DLLs, renamed programs) is checked and held the same way. The downloaded packages are deleted
+// once unpacked; their copies in the unpacking folder stay until the VerifiedProgram goes, which removes
+// the whole run folder. A failed install leaves nothing.
 //
 //   zu::net::VerifiedProgram program = zu::install::CoreApplicationInstaller::install();
-//   program.path();                               // ...\Temp\ZEV\Installer.exe
+//   program.path();                               // C:\ProgramData\zev\temp\ZEV-k3j9x0qa2b\ZEV\Installer.exe
 //   program.start({"install", "viewer"}, options);   // or keep it alive while starting program.path()
 #include <string>
 #include <vector>

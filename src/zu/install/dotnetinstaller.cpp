@@ -61,7 +61,8 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
             }
         });
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });
-    net::RunResult result = temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"});
+    net::RunResult result = temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"},
+                                        net::Publisher::dotNetInstaller());
     if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install .NET 2.0.");
 }
 

@@ -114,7 +114,7 @@ void FlashInstaller::install() { install(installerUrl()); }
 void FlashInstaller::install(const std::string& url) {
     logger::info("Flash install starting");
     net::TempHttpDownloader downloader(std::make_shared<net::MonitoredHttpDownloader>(), nullptr);
-    net::RunResult result = downloader.run(url, {"-install"});
+    net::RunResult result = downloader.run(url, {"-install"}, net::Publisher::flashInstaller());
     if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install Flash.");
     logger::info("Flash is installed");
 }

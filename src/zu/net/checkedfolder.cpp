@@ -23,7 +23,8 @@ bool samePath(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, const std::string& except) {
+std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, const std::string& except,
+                                                   const Publisher& publisher) {
     const std::wstring skip = win32::widen(except);
     std::vector<std::wstring> files;
     if (!win32::listFilesBelow(win32::widen(folder), files))
@@ -37,7 +38,7 @@ std::vector<win32::UniqueHandle> verifyExecutables(const std::string& folder, co
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) win32::throwLastError<SignatureException>("Cannot open " + path + " for the signature check");
         if (!startsWithMz(file.get())) continue;
-        verifySignature(file.get(), path);
+        verifySignature(file.get(), path, publisher);
         held.push_back(std::move(file));
     }
     return held;

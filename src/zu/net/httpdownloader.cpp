@@ -20,10 +20,11 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void writeBody(InputStream& body, const std::string& path) {
+void writeBody(InputStream& body, const std::string& path, DWORD disposition = CREATE_ALWAYS,
+               SECURITY_ATTRIBUTES* security = nullptr) {
     logger::info("File outputting to " + path);
-    win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, security,
+                                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) win32::throwLastError<IOException>("Cannot open " + path);
     FileOutputStream out(file.get(), path);
     copyStream(body, out);
@@ -67,6 +68,16 @@ int HttpDownloader::downloadFile(const Uri& uri, const std::string& path) {
         }
         try {
             writeBody(body, path);
+        } catch (...) {
+            throw ZUFileException(std::current_exception(), "Unable to write to the file at " + path);
+        }
+    });
+}
+
+int HttpDownloader::downloadNewFile(const Uri& uri, const std::string& path, SECURITY_ATTRIBUTES* security) {
+    return perform(uri, nullptr, [&](InputStream& body, HttpRequest&) {
+        try {
+            writeBody(body, path, CREATE_NEW, security);
         } catch (...) {
             throw ZUFileException(std::current_exception(), "Unable to write to the file at " + path);
         }

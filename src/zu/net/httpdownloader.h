@@ -4,6 +4,8 @@
 //   d.download("http://host/a.swf", "C:/x/static/a.swf");
 // Errors: ZUDownloadException before the body (no connection, time-out, too many redirections),
 // ZUFileException for the file or a body that breaks off. A status other than 200 raises nothing.
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +35,9 @@ public:
     // `download` and `copy` that also tell the HTTP status (the body is only taken for 200).
     int downloadFile(const Uri& uri, const std::string& path);
     int fetch(const Uri& uri, OutputStream& output);
+    // Writes the body into a file that must not exist yet (CREATE_NEW: never through a file or link
+    // someone left at that name), with `security` as its access list; the folder must exist.
+    int downloadNewFile(const Uri& uri, const std::string& path, SECURITY_ATTRIBUTES* security);
 
     // The engine: request, optional preparation, send, and `handle` only for status 200. Returns the status.
     virtual int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);

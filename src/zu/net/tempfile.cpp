@@ -31,11 +31,14 @@ std::string randomName() {
 
 }  // namespace
 
-TempFile createTempFile() {
-    wchar_t folder[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH) throw IOException("could not create temporary file");
-    std::string base = win32::narrow(std::wstring_view(folder, n));
+TempFile createTempFile(const std::string& folder) {
+    std::string base = folder.empty() ? std::string() : folder + "\\";
+    if (base.empty()) {
+        wchar_t temp[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+        if (n == 0 || n > MAX_PATH) throw IOException("could not create temporary file");
+        base = win32::narrow(std::wstring_view(temp, n));
+    }
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string path = base + "~t" + randomName() + ".tmp";
         win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -1,5 +1,5 @@
 #pragma once
-// A new file in the user's temporary folder named "~t" + 6 random characters of [a-z0-9] + ".tmp",
+// A new file in the user's temporary folder (or in `folder`) named "~t" + 6 random characters of [a-z0-9] + ".tmp",
 // created exclusively (never an existing file) and opened for reading and writing. Whoever uses it
 // deletes it when done (RemoveFileAtExit).
 #include <string>
@@ -15,7 +15,7 @@ struct TempFile {
 
 // Draws a new name on a clash, at most 10 times; then raises zu::IOException
 // "could not create temporary file". Randomness comes from the system's cryptographic generator.
-TempFile createTempFile();
+TempFile createTempFile(const std::string& folder = {});
 
 // Deletes the file at `path` when it goes out of scope, whichever way: a temporary download is removed
 // once it has been used or has failed. A file that cannot be deleted yet (a program image that Windows

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "win32/privatefolder.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/net/fileoutputstream.h"
@@ -21,9 +24,14 @@ std::string TempHttpDownloader::downloadToTemp(const Uri& uri) {
     return fetchToTemp(uri, status);
 }
 
-std::string TempHttpDownloader::fetchToTemp(const Uri& uri, int& status) {
+std::string TempHttpDownloader::downloadInto(const std::string& url, const std::string& folder) {
+    int status = 0;
+    return fetchToTemp(Uri::parse(url), status, folder);
+}
+
+std::string TempHttpDownloader::fetchToTemp(const Uri& uri, int& status, const std::string& folder) {
     logger::info("Create temp file");
-    TempFile temp = createTempFile();
+    TempFile temp = createTempFile(folder);
     RemoveFileAtExit removeOnFailure(temp.path);
     win32::UniqueHandle file = std::move(temp.file);  // closes before a failed download is removed
     logger::info("Reading stream");
@@ -35,16 +43,22 @@ std::string TempHttpDownloader::fetchToTemp(const Uri& uri, int& status) {
     return temp.path;
 }
 
-RunResult TempHttpDownloader::run(const std::string& url, const std::vector<std::string>& arguments) {
-    return run(Uri::parse(url), arguments);
+RunResult TempHttpDownloader::run(const std::string& url, const std::vector<std::string>& arguments,
+                                  const Publisher& publisher) {
+    return run(Uri::parse(url), arguments, publisher);
 }
 
-RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>& arguments) {
+RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>& arguments,
+                                  const Publisher& publisher) {
     logger::info("Reading the file from url to file");
+    // Downloaded into a new folder of this run that users cannot change (not the user's %TEMP%): nothing
+    // planted beforehand is beside the program, and the folder goes with everything in it at the end.
+    std::optional<win32::PrivateFolder> folder;
     std::string path;
     int status = 0;
     try {
-        path = fetchToTemp(uri, status);
+        folder.emplace(win32::PrivateFolder::create());
+        path = fetchToTemp(uri, status, folder->path());
     } catch (...) {
         throw ZUDownloadException(std::current_exception(), "The file failed to download from " + uri.text());
     }
@@ -52,14 +66,19 @@ RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>
     RemoveFileAtExit remove(path);
     if (afterDownload_) afterDownload_();
 
+    // The checked file stays open without write or delete sharing until the program has ended: it can be
+    // neither replaced before the start nor swapped while it runs.
+    std::optional<VerifiedProgram> program;
     StartedProcess process;
     try {
         logger::info("Executing the downloaded file");
         // The empty file a refused download leaves could never start; the answer is what went wrong.
         if (status != 200) throw HttpStatusException(status, uri.text());
-        // Checked and started while held open against writers; an unsigned or untrusted file never runs.
-        VerifiedProgram program = VerifiedProgram::open(path);
-        process = program.start(arguments);
+        // An unsigned file, or one of another publisher, never runs.
+        program.emplace(VerifiedProgram::open(path, publisher));
+        process::LaunchOptions options;
+        options.workingDirectory = folder->path();  // not the caller's folder, which users may write
+        process = program->start(arguments, options);
         logger::info("Waiting for the executed file to complete");
     } catch (...) {
         throw ZUProcessException(std::current_exception(),

@@ -1,14 +1,17 @@
 #pragma once
 // Downloads a URL into a new temporary file and, for `run`, starts it (signature checked first) with
-// the given arguments, waits for it to end and deletes it. A download that fails leaves no file.
+// the given arguments, waits for it to end and deletes it. A download that fails leaves no file. `run`
+// downloads into a new protected folder of its own (win32::PrivateFolder), starts the program there as
+// its working folder and keeps the checked file held until the program has ended.
 //   zu::net::TempHttpDownloader t(std::make_shared<zu::net::MonitoredHttpDownloader>(), nullptr);
-//   zu::net::RunResult r = t.run("http://host/setup.exe", {"-install"});   // r.reason, r.status
+//   zu::net::RunResult r = t.run("http://host/setup.exe", {"-install"}, zu::net::Publisher::flashInstaller());
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zu/net/httpdownloader.h"
+#include "zu/net/publisher.h"
 
 namespace zu::net {
 
@@ -30,13 +33,17 @@ public:
     // deletes it when done.
     virtual std::string downloadToTemp(const std::string& url);
     virtual std::string downloadToTemp(const Uri& uri);
-    // ZUDownloadException when the download fails, ZUProcessException when the file is not a validly
-    // signed program or cannot be started.
-    virtual RunResult run(const std::string& url, const std::vector<std::string>& arguments);
-    virtual RunResult run(const Uri& uri, const std::vector<std::string>& arguments);
+    // The same into a new file in `folder`.
+    std::string downloadInto(const std::string& url, const std::string& folder);
+    // ZUDownloadException when the download fails, ZUProcessException when the file is not a program
+    // validly signed by `publisher` or cannot be started.
+    virtual RunResult run(const std::string& url, const std::vector<std::string>& arguments,
+                          const Publisher& publisher);
+    virtual RunResult run(const Uri& uri, const std::vector<std::string>& arguments, const Publisher& publisher);
 
 private:
-    std::string fetchToTemp(const Uri& uri, int& status);
+    // Into a new temporary file in `folder` (empty: the user's temporary folder).
+    std::string fetchToTemp(const Uri& uri, int& status, const std::string& folder = {});
     std::shared_ptr<HttpDownloader> downloader_;
     AfterDownload afterDownload_;
 };

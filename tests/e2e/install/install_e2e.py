@@ -148,10 +148,10 @@ class Setup:
         return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
 
     def check_temp(self, c, before):
-        """Nothing new in %TEMP% after the run but the unpacking folder and the session's log file, which
-        stay on purpose."""
+        """Nothing new in %TEMP% after the run but the session's log file, which stays on purpose (the
+        packages are unpacked in a run folder under C:\\ProgramData\\zev\\temp, which goes with the run)."""
         after = self.temp_entries()
-        new = sorted(n for n in set(after) - set(before) - {"ZEV"} if not e2e.LOG_FILE_NAME.fullmatch(n))
+        new = sorted(n for n in set(after) - set(before) if not e2e.LOG_FILE_NAME.fullmatch(n))
         c.equal(new, [], f"no temporary download is left in %TEMP% ({len(before)} entries before, {len(after)} after)")
 
     def script(self, text):
@@ -328,13 +328,11 @@ def case_unsigned(h, st):
     movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + install, "wait OnError 60000", "pause 1000",
              "fscommand quit"]
     before = st.temp_entries()
-    helper = e2e.temp_folder() / "ZEV" / "bin" / "zevhelper.dll"
-    try:
-        run = h.run("install_unsigned", "\n".join(movie) + "\n", timeout=120)
-    finally:
-        # The refused file stays in the unpacking folder; later runs must not meet it.
-        helper.unlink(missing_ok=True)
+    runs = e2e.prefix_path(r"C:\ProgramData\zev\temp")
+    run = h.run("install_unsigned", "\n".join(movie) + "\n", timeout=120)
     c = e2e.Checks()
+    c.equal(sorted(p.name for p in runs.glob("ZEV-*")) if runs.exists() else [], [],
+            "the refused package's run folder is gone")
     errors = texts(run, "OnError")
     c.equal(len(errors), 1, f"one OnError: {errors}")
     c.that(bool(errors) and "\\ZEV\\bin\\zevhelper.dll" in errors[0] and "is not valid" in errors[0],
@@ -347,8 +345,31 @@ def case_unsigned(h, st):
     return c.done(run)
 
 
+def case_uninstaller_of_another_publisher(h, st):
+    """The shared uninstaller is signed, by a certificate of the same trusted root, but not the maker's: it
+    never runs, and OnError names it and its signer."""
+    build = Path(st.args.config).resolve().parents[2]
+    shared = st.work / "shared"
+    shared.mkdir(parents=True, exist_ok=True)
+    shutil.copy(build / "signed" / "velvin_core_uninstaller.impostor.exe", shared / "installer.exe")
+    config = st.base / "config" / "desktopconfig.cfg"
+    config.write_text(config.read_text().replace(f"commondir = {st.commondir}", f"commondir = {e2e.win_path(shared)}"))
+    uninstall = invoke("install.DoUninstall", s("viewer"), "<null/>")
+    movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + uninstall, "wait OnError 60000", "pause 500", "fscommand quit"]
+    run = h.run("install_uninstaller_of_another_publisher", "\n".join(movie) + "\n", timeout=120)
+    c = e2e.Checks()
+    errors = texts(run, "OnError")
+    c.equal(len(errors), 1, f"one OnError: {errors}")
+    c.that(bool(errors) and "\\shared\\installer.exe is not the publisher of the maker's programs (signed by "
+           "\"Velvin Impostor Signer\"" in errors[0], f"OnError names the refused uninstaller and its signer: {errors}")
+    c.equal(texts(run, "OnComplete"), [], "no OnComplete")
+    c.that(not st.records["uninstaller"].exists(), "the uninstaller never ran")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
+
+
 CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack,
-         "unsigned": case_unsigned}
+         "unsigned": case_unsigned, "uninstaller_of_another_publisher": case_uninstaller_of_another_publisher}
 
 
 def run_script(doc, cases, run_case):

@@ -3,6 +3,7 @@
 #include "vantor/zucore/zucorenamespace.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "support/logcapture.h"
 #include "vantor/vantornamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
+#include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/application/application.h"
@@ -312,6 +314,59 @@ TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersT
                         line.find(normalCore + "/bootstrapper.exe has no") != std::string::npos;
             EXPECT_TRUE(named) << "the error names the bootstrapper";
         }
+    }
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
+}
+
+// Gives everyone every right, as a folder or file left open to all users would have.
+void openToEveryone(const std::string& path) {
+    BYTE everyone[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof everyone;
+    ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size));
+    alignas(DWORD) BYTE list[256];
+    ASSERT_TRUE(InitializeAcl(reinterpret_cast<PACL>(list), sizeof list, ACL_REVISION));
+    ASSERT_TRUE(AddAccessAllowedAce(reinterpret_cast<PACL>(list), ACL_REVISION, FILE_ALL_ACCESS, everyone));
+    win32::UniqueHandle object(CreateFileW(win32::widen(path).c_str(), READ_CONTROL | WRITE_DAC,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(object) << path;
+    ASSERT_EQ(SetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              reinterpret_cast<PACL>(list), nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// The script the bootstrapper is handed runs as surely as a program: a signed bootstrapper is not started
+// when its folder, the script's folder or the script itself can be changed by users (planted .py first).
+TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
+    PythonKey python("C:\\Python25\\");
+    const std::string record = tempPath("velvin-bootstrapper-open-args.txt");
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
+    struct Case {
+        const char* opened;  // relative to the core folder; "" is the folder itself
+        const char* kind;    // how the log names it
+        const char* ending;
+    } cases[] = {{"", "The folder ", " can be changed by users; nothing in it is run"},
+                 {"pyzucore", "The folder ", " can be changed by users; nothing in it is run"},
+                 {"pyzucore/installer.py", "The file ", " can be changed by users; it is not used"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        const std::string core = tempPath("velvin core open " + std::to_string(++n));
+        std::filesystem::remove_all(test::u8path(core));
+        std::filesystem::create_directories(test::u8path(core) / "pyzucore");
+        ASSERT_TRUE(CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE));
+        writeFile(test::u8path(core) / "pyzucore" / "installer.py", "planted");
+        SampleFiles files(core);
+        const std::string normalCore = zu::config::normalizePath(core);
+        const std::string opened = *c.opened ? zu::config::joinPath(normalCore, c.opened) : normalCore;
+        openToEveryone(opened);
+        DeleteFileA(record.c_str());
+        test::LogCapture log;
+        EXPECT_EQ(call({"install", "Uninstall"}, {"viewer"}), "<null/>");
+        Sleep(300);
+        EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
+        EXPECT_TRUE(log.contains("INFO: " + std::string(c.kind) + opened + c.ending + "\n"))
+            << "the log names what users can change";
     }
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
 }

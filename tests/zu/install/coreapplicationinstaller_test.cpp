@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/httpserver.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
+#include "win32/privatefolder.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/io/compress/zipbuilder.h"
@@ -31,7 +33,8 @@ const std::string kInstaller = "/apps/core/4.2/common/installer.zip";
 
 std::string fixture(const std::string& relative) { return std::string("Z:") + VELVIN_CORE_FIXTURES "/" + relative; }
 
-// Each test gets its own temporary folder (TMP and TEMP), so the unpacking folder is <sandbox>\ZEV.
+// Each test gets its own temporary folder (TMP and TEMP): nothing of an installation may land there. The
+// unpacking folder is <new run folder under the protected parent>\ZEV.
 class CoreApplicationInstallerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +63,17 @@ protected:
         return std::wstring(buffer, n < 32768 ? n : 0);
     }
     std::string packageList() const { return server.url(kDependencies) + "\r\n" + server.url(kInstaller) + "\r\n"; }
-    fs::path zev() const { return sandbox_ / L"ZEV"; }
+    // The run folders under the protected parent (one per installation, gone with its installer).
+    static std::vector<fs::path> runFolders() {
+        std::vector<fs::path> out;
+        std::error_code ignored;
+        for (auto& entry : fs::directory_iterator(win32::widen(win32::privateFolderParent()), ignored))
+            out.push_back(entry.path());
+        return out;
+    }
+    static fs::path zevOf(const zu::net::VerifiedProgram& program) {
+        return fs::path(win32::widen(program.path())).parent_path();
+    }
 
     test::HttpServer server;
     fs::path sandbox_;
@@ -68,17 +81,22 @@ protected:
 };
 
 TEST_F(CoreApplicationInstallerTest, UnpacksBothPackagesIntoZevAndHandsBackTheCheckedInstaller) {
+    const auto before = runFolders();
     zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
+    const fs::path zev = zevOf(program);
 
-    EXPECT_EQ(fs::path(win32::widen(program.path())), zev() / L"Installer.exe");
     EXPECT_THAT(program.path(), testing::EndsWith("\\ZEV\\Installer.exe"));
+    EXPECT_EQ(zev.parent_path().parent_path(), fs::path(win32::widen(win32::privateFolderParent())));
+    EXPECT_EQ(runFolders().size(), before.size() + 1);
     std::string staging = fixture("staging/");
-    EXPECT_EQ(readFile(zev() / "bin" / "zevcore.dll"), readFile(u8path(staging + "dependencies/bin/zevcore.dll")));
-    EXPECT_EQ(readFile(zev() / L"donn\u00E9es" / L"lisez-moi.txt"), "Fichier de donn\xC3\xA9" "es\n");
-    EXPECT_EQ(readFile(zev() / "strings.txt"), "strings for the installer\n");
+    EXPECT_EQ(readFile(zev / "bin" / "zevcore.dll"), readFile(u8path(staging + "dependencies/bin/zevcore.dll")));
+    EXPECT_EQ(readFile(zev / L"donn\u00E9es" / L"lisez-moi.txt"), "Fichier de donn\xC3\xA9" "es\n");
+    EXPECT_EQ(readFile(zev / "strings.txt"), "strings for the installer\n");
     // Each downloaded package is also kept under its own name.
-    EXPECT_EQ(readFile(zev() / "dependencies.zip"), readFile(u8path(fixture("content" + kDependencies))));
-    EXPECT_EQ(readFile(zev() / "installer.zip"), readFile(u8path(fixture("content" + kInstaller))));
+    EXPECT_EQ(readFile(zev / "dependencies.zip"), readFile(u8path(fixture("content" + kDependencies))));
+    EXPECT_EQ(readFile(zev / "installer.zip"), readFile(u8path(fixture("content" + kInstaller))));
+    // Nothing in the user's temporary folder.
+    EXPECT_TRUE(fs::is_empty(sandbox_));
 
     std::vector<std::string> order;
     for (const auto& r : server.requests()) order.push_back(r.target);
@@ -111,28 +129,31 @@ TEST_F(CoreApplicationInstallerTest, DefaultPackageListUsesTheContentServer) {
     EXPECT_EQ(CoreApplicationInstaller::packageList(), packageList());
     zu::net::VerifiedProgram program = CoreApplicationInstaller::install();
     SetEnvironmentVariableW(L"VELVIN_CONTENT_SERVER", nullptr);
-    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
+    EXPECT_TRUE(fs::exists(zevOf(program) / "bin" / "zevcore.dll"));
     EXPECT_EQ(server.requestCount(kInstaller), 1u);
 }
 
-TEST_F(CoreApplicationInstallerTest, SecondInstallReplacesTheKeptPackages) {
-    { auto first = CoreApplicationInstaller::install(packageList()); }
-    std::string installerCopy = readFile(zev() / "installer.zip");
+// Every installation starts from a new folder: nothing an earlier run left, or anybody planted where the
+// unpacking folder used to be, is beside the installer; the folder goes with the installer.
+TEST_F(CoreApplicationInstallerTest, EveryInstallUnpacksIntoANewFolderThatGoesWithTheInstaller) {
+    fs::create_directories(sandbox_ / L"ZEV");
+    test::writeFile(sandbox_ / L"ZEV" / L"Installer.exe.config", "planted");
+    fs::path firstZev;
+    {
+        auto first = CoreApplicationInstaller::install(packageList());
+        firstZev = zevOf(first);
+        test::writeFile(firstZev / L"Installer.exe.config", "left by the first run");
+    }
+    EXPECT_FALSE(fs::exists(firstZev.parent_path()));
     // The second round is served another (valid) dependencies.zip.
     server.serveFile(kDependencies, fixture("variants/installer-missing.zip"));
     auto second = CoreApplicationInstaller::install(packageList());
-    EXPECT_EQ(readFile(zev() / "dependencies.zip"), readFile(u8path(fixture("variants/installer-missing.zip"))));
-    EXPECT_EQ(readFile(zev() / "installer.zip"), installerCopy);
-    std::size_t kept = 0;
-    for (auto& entry : fs::directory_iterator(zev()))
-        if (entry.path().extension() == ".zip") ++kept;
-    EXPECT_EQ(kept, 2u);
-    // Files of the first round that the second does not contain are left alone.
-    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
-    // No download left its temporary file behind: the unpacking folder is all there is.
-    std::vector<fs::path> left;
-    for (auto& entry : fs::directory_iterator(sandbox_)) left.push_back(entry.path().filename());
-    EXPECT_THAT(left, ElementsAre(fs::path(L"ZEV")));
+    const fs::path zev = zevOf(second);
+    EXPECT_NE(zev, firstZev);
+    EXPECT_EQ(readFile(zev / "dependencies.zip"), readFile(u8path(fixture("variants/installer-missing.zip"))));
+    EXPECT_FALSE(fs::exists(zev / L"Installer.exe.config"));
+    EXPECT_FALSE(fs::exists(zev / "bin" / "zevcore.dll"));
+    EXPECT_EQ(readFile(sandbox_ / L"ZEV" / L"Installer.exe.config"), "planted");
 }
 
 struct FailureCase {
@@ -150,7 +171,6 @@ TEST_F(CoreApplicationInstallerTest, InstallerWithoutAValidTrustedSignatureIsRef
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        fs::remove_all(zev());
         server.serveFile(kInstaller, fixture(c.installerPackage));
         try {
             CoreApplicationInstaller::install(packageList());
@@ -177,28 +197,29 @@ TEST_F(CoreApplicationInstallerTest, ProgramFilesBesideTheInstallerWithoutAValid
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.package);
-        fs::remove_all(zev());
+        const auto before = runFolders();
         server.serveFile(kDependencies, fixture(c.package));
         try {
             CoreApplicationInstaller::install(packageList());
             ADD_FAILURE() << "accepted";
         } catch (const zu::net::SignatureException& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
-            EXPECT_THAT(e.what(), HasSubstr(win32::narrow((zev() / c.member).wstring())));
+            EXPECT_THAT(e.what(), HasSubstr("\\ZEV\\" + win32::narrow(c.member)));
         }
-        // The failed install leaves no download behind either.
-        std::vector<fs::path> left;
-        for (auto& entry : fs::directory_iterator(sandbox_)) left.push_back(entry.path().filename());
-        EXPECT_THAT(left, ElementsAre(fs::path(L"ZEV")));
+        // The failed install leaves nothing behind.
+        EXPECT_TRUE(fs::is_empty(sandbox_));
+        EXPECT_EQ(runFolders(), before);
     }
 }
 
-TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeldUntilItStarts) {
+TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeldWithIt) {
     server.serveFile(kDependencies, fixture("variants/dependencies-signed-dll.zip"));
-    zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
-    std::wstring helper = (zev() / L"bin" / L"zevhelper.dll").wstring();
+    std::optional<zu::net::VerifiedProgram> held(CoreApplicationInstaller::install(packageList()));
+    zu::net::VerifiedProgram& program = *held;
+    const fs::path zev = zevOf(program);
+    std::wstring helper = (zev / L"bin" / L"zevhelper.dll").wstring();
     // Data files stay free; the program file cannot be changed, replaced or removed before the start.
-    win32::UniqueHandle data(CreateFileW((zev() / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    win32::UniqueHandle data(CreateFileW((zev / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(data);
     data.reset();
@@ -214,8 +235,11 @@ TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeld
     zu::net::StartedProcess child = program.start({"install"});
     SetEnvironmentVariableW(L"VELVIN_INSTALLER_RECORD", nullptr);
     ASSERT_EQ(WaitForSingleObject(child.process.get(), 30000), WAIT_OBJECT_0);
-    // Released with the installer's start.
-    EXPECT_TRUE(DeleteFileW(helper.c_str()));
+    // Still held after the start, while the installer may load it; released with the checked installer.
+    EXPECT_FALSE(MoveFileExW(helper.c_str(), (sandbox_ / L"moved.dll").c_str(), MOVEFILE_REPLACE_EXISTING));
+    held.reset();
+    // Let go with the installer, and the whole run folder goes.
+    EXPECT_FALSE(fs::exists(zev.parent_path()));
 }
 
 TEST_F(CoreApplicationInstallerTest, PackageThatIsNotFoundEndsTheInstallWithTheReadersError) {
@@ -240,6 +264,7 @@ TEST_F(CoreApplicationInstallerTest, UnreachableServerIsADownloadError) {
 TEST_F(CoreApplicationInstallerTest, HostileMemberEndsTheInstallNamingMemberAndPackage) {
     // hostile.zip: names that climb out, are absolute or name a device, then inside.txt.
     server.serveFile(kDependencies, fixture("variants/hostile.zip"));
+    const auto before = runFolders();
     try {
         CoreApplicationInstaller::install(packageList());
         ADD_FAILURE() << "installed";
@@ -248,13 +273,9 @@ TEST_F(CoreApplicationInstallerTest, HostileMemberEndsTheInstallNamingMemberAndP
                                "Unsafe member name ../outside.txt: a segment leads upwards");
     }
     EXPECT_EQ(server.requestCount(kInstaller), 0u);
-    EXPECT_FALSE(fs::exists(zev() / "inside.txt"));
-    EXPECT_FALSE(fs::exists(zev() / "dependencies.zip"));
-    for (auto& entry : fs::directory_iterator(sandbox_)) {
-        std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "ZEV" || name.rfind("~t", 0) == 0) << name;
-    }
-    EXPECT_FALSE(fs::exists(zev() / "CON"));
+    // Nothing of the failed install is left, in the run folder or the user's temporary folder.
+    EXPECT_TRUE(fs::is_empty(sandbox_));
+    EXPECT_EQ(runFolders(), before);
 }
 
 TEST_F(CoreApplicationInstallerTest, CorruptInstallerMemberEndsTheInstallAndLeavesNoPartialProgram) {
@@ -263,17 +284,16 @@ TEST_F(CoreApplicationInstallerTest, CorruptInstallerMemberEndsTheInstallAndLeav
                                    {.name = "Installer.exe", .data = std::string(200000, 'M'), .crc = 0x12345678},
                                    {.name = "after.txt", .data = "after"}});
     server.serve(kInstaller, corrupt);
+    const auto before = runFolders();
     try {
         CoreApplicationInstaller::install(packageList());
         ADD_FAILURE() << "installed";
     } catch (const zu::ZUFileException& e) {
         EXPECT_STREQ(e.what(), "Cannot unpack Installer.exe from installer.zip: CRC-32 mismatch in ZIP member Installer.exe");
     }
-    EXPECT_TRUE(fs::exists(zev() / "bin" / "zevcore.dll"));
-    EXPECT_EQ(readFile(zev() / "strings.txt"), "strings");
-    EXPECT_FALSE(fs::exists(zev() / "Installer.exe"));
-    EXPECT_FALSE(fs::exists(zev() / "after.txt"));
-    EXPECT_FALSE(fs::exists(zev() / "installer.zip"));
+    // No part of the program is left anywhere: the run folder went with the failure.
+    EXPECT_EQ(runFolders(), before);
+    EXPECT_TRUE(fs::is_empty(sandbox_));
 }
 
 TEST(CoreApplicationInstaller, PackageListLinesAreTrimmedAndEmptyOnesSkipped) {

@@ -1,10 +1,11 @@
-// Addresses, headers and progress counting (no Windows API).
+// Addresses, headers, progress counting and the expected signers (no Windows API).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "zu/exception.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
+#include "zu/net/publisher.h"
 #include "zu/net/uri.h"
 
 using namespace zu::net;
@@ -139,5 +140,42 @@ TEST(MonitoredInputStream, ContentLengthAboveTheIntegerRangeOverflows) {
         EXPECT_STREQ(e.what(), "Integer.toInt :: integer overflow");
     }
 }
+
+// A thumbprint entry matches the certificate's SHA-256 in any case and spelling; a name entry the subject
+// exactly; nothing else passes.
+TEST(Publisher, AcceptsOnlyWhatItNames) {
+    const std::string hash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string other = "1123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    std::string colons;
+    for (std::size_t i = 0; i < hash.size(); i += 2) colons += (i ? ":" : "") + hash.substr(i, 2);
+    struct Case {
+        std::string entries;
+        std::string thumbprint;
+        std::string subject;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {hash, hash, "Anyone", true},
+        {colons, hash, "", true},
+        {" " + hash + " ", "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF", "", true},
+        {hash, other, "Anyone", false},
+        {"Velvin Test Signer", other, "Velvin Test Signer", true},
+        {"Velvin Test Signer", other, "velvin test signer", false},
+        {"Velvin Test Signer", other, "Velvin Test Signer Two", false},
+        {"Velvin Test Signer", "", "", false},
+        {"Someone; " + other + " ;Velvin", other, "Nobody", true},
+        {"Someone; " + other + " ;Velvin", hash, "Velvin", true},
+        {"Someone; " + other + " ;Velvin", hash, "Nobody", false},
+        // A hash given as a name is no thumbprint entry, and a subject that looks like a hash no thumbprint.
+        {hash.substr(1), hash, "", false},
+        {"", hash, "", false},
+        {";;", hash, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Publisher("kind", c.entries).accepts(c.thumbprint, c.subject), c.accepted)
+            << "[" << c.entries << "] " << c.thumbprint << " / " << c.subject;
+}
+
+TEST(Publisher, KeepsItsKindForMessages) { EXPECT_EQ(Publisher("the maker's programs", "X").kind(), "the maker's programs"); }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "support/logcapture.h"
 #include "testfiles.h"
 #include "win32/files.h"
+#include "win32/privatefolder.h"
+#include "win32/securefolder.h"
 #include "zu/exception.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
@@ -61,7 +63,7 @@ struct Fixture : testing::Test {
     TempFolder dir;
     std::string record = dir / "record.txt";
     void SetUp() override {
-        for (const char* v : {"signed", "unsigned", "tampered", "untrusted"})
+        for (const char* v : {"signed", "unsigned", "tampered", "untrusted", "impostor"})
             server.serveFile(std::string("/") + v + ".exe", stub(v));
     }
 };
@@ -96,7 +98,7 @@ TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
     StubEnvironment env(record);
     test::LogCapture log;
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
-    RunResult result = downloader.run(server.url("/signed.exe"), {});
+    RunResult result = downloader.run(server.url("/signed.exe"), {}, Publisher::maker());
     EXPECT_EQ(result.reason, 0);
     EXPECT_EQ(result.status, 0);
     auto recorded = lines(test::readFile(record));
@@ -113,7 +115,7 @@ TEST_F(Fixture, RunWithoutArgumentsStartsThePathAlone) {
 TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
     StubEnvironment env(record, 3);
     TempHttpDownloader downloader(std::make_shared<MonitoredHttpDownloader>(), nullptr);
-    RunResult result = downloader.run(server.url("/signed.exe"), {"-install"});
+    RunResult result = downloader.run(server.url("/signed.exe"), {"-install"}, Publisher::maker());
     EXPECT_EQ(result.reason, 0);
     EXPECT_EQ(result.status, 3);
     auto recorded = lines(test::readFile(record));
@@ -130,7 +132,7 @@ TEST_F(Fixture, ArgumentsWithBlanksQuotesAndBackslashesArriveUnchanged) {
     std::vector<std::string> args = {"", "two words", "say \"hi\"", "C:\\dir with space\\", "a\\\\\"b", "\\\\srv\\x",
                                      "tab\there", "ünï"};
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
-    downloader.run(server.url("/signed.exe"), args);
+    downloader.run(server.url("/signed.exe"), args, Publisher::maker());
     auto recorded = lines(test::readFile(record));
     ASSERT_EQ(recorded.size(), args.size() + 2);
     for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(recorded[i + 2], args[i]) << i;
@@ -147,7 +149,7 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
         EXPECT_FALSE(win32::pathExists(record)) << "the program ran before the callback";
     });
     test::LogCapture log;
-    temp.run(server.url("/signed.exe"), {});
+    temp.run(server.url("/signed.exe"), {}, Publisher::maker());
     EXPECT_THAT(events, ElementsAre("after download"));
     auto l = log.lines();
     auto at = [&](const std::string& line) { return std::find(l.begin(), l.end(), "INFO: " + line + "\n") - l.begin(); };
@@ -161,14 +163,13 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
 
 // The callback sees the temporary file complete and closed: it finds the one new ~t file and reads it.
 TEST_F(Fixture, AfterDownloadSeesTheCompleteClosedFile) {
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    std::string tempDir = win32::narrow(base);
+    const std::string parent = win32::privateFolderParent();
     auto listTemp = [&] {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(win32::widen(tempDir)))
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(win32::widen(parent), ignored))
             if (std::regex_match(win32::narrow(entry.path().filename().wstring()), std::regex("~t[a-z0-9]{6}\\.tmp")))
-                names.insert(win32::narrow(entry.path().filename().wstring()));
+                names.insert(win32::narrow(entry.path().wstring()));
         return names;
     };
     auto before = listTemp();
@@ -176,15 +177,15 @@ TEST_F(Fixture, AfterDownloadSeesTheCompleteClosedFile) {
     TempHttpDownloader temp(std::make_shared<HttpDownloader>(), [&] {
         for (const auto& name : listTemp())
             if (!before.count(name)) {
-                HANDLE exclusive = CreateFileW(win32::widen(tempDir + name).c_str(), GENERIC_READ, 0, nullptr,
+                HANDLE exclusive = CreateFileW(win32::widen(name).c_str(), GENERIC_READ, 0, nullptr,
                                                OPEN_EXISTING, 0, nullptr);
                 EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "still open";
                 if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
-                seen = test::readFile(tempDir + name);
+                seen = test::readFile(name);
             }
     });
     StubEnvironment env(record);
-    temp.run(server.url("/signed.exe"), {});
+    temp.run(server.url("/signed.exe"), {}, Publisher::maker());
     EXPECT_EQ(seen, test::readFile(stub("signed")));
     auto recorded = lines(test::readFile(record));
     ASSERT_GE(recorded.size(), 2u);
@@ -198,7 +199,7 @@ TEST_F(Fixture, ProgramsWithoutAValidTrustedSignatureNeverStart) {
         TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), [&] { called = true; });
         std::string url = server.url(std::string("/") + variant + ".exe");
         try {
-            downloader.run(url, {"-install"});
+            downloader.run(url, {"-install"}, Publisher::maker());
             ADD_FAILURE() << variant << " ran";
         } catch (const zu::ZUProcessException& e) {
             EXPECT_EQ(std::string(e.what()), "The downloaded file from " + url + " is not executing properly");
@@ -209,9 +210,70 @@ TEST_F(Fixture, ProgramsWithoutAValidTrustedSignatureNeverStart) {
     }
 }
 
+// Each download has its own publisher: a program of another certificate of the same trusted root, or
+// the right program checked against another download's publisher, never starts.
+TEST_F(Fixture, ProgramsOfAnotherPublisherNeverStart) {
+    struct Case {
+        const char* variant;
+        Publisher publisher;
+    };
+    for (const Case& c : {Case{"impostor", Publisher::maker()},
+                          Case{"signed", Publisher("the Flash Player installer", "Velvin Flash Signer")}}) {
+        StubEnvironment env(record);
+        TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
+        try {
+            downloader.run(server.url(std::string("/") + c.variant + ".exe"), {"-install"}, c.publisher);
+            ADD_FAILURE() << c.variant << " ran";
+        } catch (const zu::ZUProcessException& e) {
+            EXPECT_THAT(zu::messageOf(e.cause()), HasSubstr("is not the publisher of " + c.publisher.kind()));
+        }
+        EXPECT_FALSE(win32::pathExists(record)) << c.variant << " was started";
+    }
+}
+
+// The program is downloaded into a new folder of its own under the protected parent, with the protected
+// access list, starts there as its working folder, stays held while it runs, and the folder goes after.
+TEST_F(Fixture, RunsInANewProtectedFolderAndHoldsTheProgramUntilItEnds) {
+    StubEnvironment env(record);
+    const std::string probe = dir / "probe.txt";
+    SetEnvironmentVariableW(L"VELVIN_STUB_PROBE", win32::widen(probe).c_str());
+    std::vector<std::string> folders;
+    std::vector<win32::Protection> protections;
+    auto afterDownload = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(win32::widen(win32::privateFolderParent()))) {
+            const std::string path = win32::narrow(entry.path().wstring());
+            win32::UniqueHandle folder(CreateFileW(entry.path().wstring().c_str(), READ_CONTROL,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            folders.push_back(path);
+            protections.push_back(win32::protectionOf(folder.get()));
+        }
+    };
+    for (int run = 0; run < 2; ++run) {
+        TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), afterDownload);
+        downloader.run(server.url("/signed.exe"), {}, Publisher::maker());
+    }
+    SetEnvironmentVariableW(L"VELVIN_STUB_PROBE", nullptr);
+    // One folder per run, each new, named ZEV-<random>, protected, gone afterwards.
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_NE(folders[0], folders[1]);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(fileName(folders[i]), std::regex("ZEV-[a-z0-9]{10}"))) << folders[i];
+        EXPECT_EQ(protections[i], win32::Protection::Protected) << folders[i];
+        EXPECT_FALSE(win32::pathExists(folders[i])) << folders[i];
+    }
+    auto recorded = lines(test::readFile(record));
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded[1].substr(0, folders[1].size() + 1), folders[1] + "\\");
+    auto seen = lines(test::readFile(probe));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0] == folders[1] || seen[0] == folders[1] + "\\") << seen[0];
+    EXPECT_EQ(seen[1], "image held");
+}
+
 TEST_F(Fixture, NotFoundIsAProcessErrorNotADownloadError) {
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
-    EXPECT_THROW(downloader.run(server.url("/missing.exe"), {}), zu::ZUProcessException);
+    EXPECT_THROW(downloader.run(server.url("/missing.exe"), {}, Publisher::maker()), zu::ZUProcessException);
 }
 
 TEST_F(Fixture, FailedDownloadIsADownloadError) {
@@ -224,7 +286,7 @@ TEST_F(Fixture, FailedDownloadIsADownloadError) {
     bool called = false;
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(2.0f), [&] { called = true; });
     try {
-        downloader.run(url, {});
+        downloader.run(url, {}, Publisher::maker());
         FAIL() << "no exception";
     } catch (const zu::ZUDownloadException& e) {
         EXPECT_EQ(std::string(e.what()), "The file failed to download from " + url);
@@ -269,9 +331,20 @@ TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
     broken.body = "MZ" + std::string(100000, 'x');
     broken.dropAfter = 1000;  // the connection breaks in the middle of the body
     server.serve("/broken.exe", broken);
+    // A run downloads into a folder of its own under the protected parent, never into %TEMP%.
+    const std::filesystem::path parent = win32::widen(win32::privateFolderParent());
+    auto runFiles = [&] {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(parent, ignored))
+            names.push_back(win32::narrow(entry.path().lexically_relative(parent).wstring()));
+        return names;
+    };
     std::string sawDuringRun;
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(5.0f), [&] {
-        sawDuringRun = entries().empty() ? "" : entries().front();
+        EXPECT_THAT(entries(), testing::IsEmpty());
+        std::vector<std::string> files = runFiles();
+        sawDuringRun = files.size() == 2 ? files[1] : "";
     });
     struct Case {
         const char* path;
@@ -284,7 +357,7 @@ TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
         sawDuringRun.clear();
         int outcome = -1;
         try {
-            RunResult result = downloader.run(server.url(c.path), {"-install"});
+            RunResult result = downloader.run(server.url(c.path), {"-install"}, Publisher::maker());
             EXPECT_EQ(result.status, 3);
             outcome = 0;
         } catch (const zu::ZUProcessException&) {
@@ -294,9 +367,11 @@ TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
         }
         EXPECT_EQ(outcome, c.outcome);
         if (c.outcome != 2) {
-            EXPECT_TRUE(std::regex_match(sawDuringRun, std::regex("~t[a-z0-9]{6}\\.tmp")));
+            EXPECT_TRUE(std::regex_match(sawDuringRun, std::regex("ZEV-[a-z0-9]{10}\\\\~t[a-z0-9]{6}\\.tmp")))
+                << sawDuringRun;
         }
         EXPECT_THAT(entries(), testing::IsEmpty());
+        EXPECT_THAT(runFiles(), testing::IsEmpty());
         DeleteFileW(win32::widen(record).c_str());
     }
 }

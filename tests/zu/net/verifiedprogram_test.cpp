@@ -1,8 +1,13 @@
-// Signature check and locked start on the signed fixture variants (needs the velvin_test_root fixture).
+// Signature check, expected publisher and locked start on the signed fixture variants (needs the
+// velvin_test_root fixture).
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "testfiles.h"
 #include "zu/net/verifiedprogram.h"
@@ -20,7 +25,7 @@ std::string copyOf(const test::TempFolder& dir, const std::string& variant) {
 
 TEST(VerifiedProgram, SignedByTheTrustedRootPasses) {
     test::TempFolder dir;
-    EXPECT_NO_THROW(VerifiedProgram::open(copyOf(dir, "signed")));
+    EXPECT_NO_THROW(VerifiedProgram::open(copyOf(dir, "signed"), Publisher::maker()));
 }
 
 TEST(VerifiedProgram, EveryOtherVariantFailsWithItsReason) {
@@ -33,7 +38,7 @@ TEST(VerifiedProgram, EveryOtherVariantFailsWithItsReason) {
                    Case{"untrusted", "is not trusted"}}) {
         std::string path = copyOf(dir, c.variant);
         try {
-            VerifiedProgram::open(path);
+            VerifiedProgram::open(path, Publisher::maker());
             ADD_FAILURE() << c.variant << " passed";
         } catch (const SignatureException& e) {
             EXPECT_THAT(std::string(e.what()), HasSubstr(c.reason)) << c.variant;
@@ -41,15 +46,85 @@ TEST(VerifiedProgram, EveryOtherVariantFailsWithItsReason) {
     }
 }
 
-TEST(VerifiedProgram, MissingFileFails) {
-    test::TempFolder dir;
-    EXPECT_THROW(VerifiedProgram::open(dir / "absent.exe"), SignatureException);
+// The test signer's certificate thumbprint as openssl tells it ("AB:CD:..."), given by the build.
+std::string testSignerThumbprint() {
+    const char* text = std::getenv("VELVIN_TEST_SIGNER_SHA256");
+    return text ? text : "";
 }
 
-TEST(VerifiedProgram, FileCannotBeReplacedBetweenCheckAndStart) {
+// Every certificate below chains to the trusted test root: only the publisher's own passes.
+TEST(VerifiedProgram, OnlyTheExpectedPublisherPasses) {
+    ASSERT_EQ(testSignerThumbprint().size(), 95u) << "VELVIN_TEST_SIGNER_SHA256 is not set by the build";
+    test::TempFolder dir;
+    const Publisher byName("the test programs", "Velvin Test Signer");
+    const Publisher byThumbprint("the test programs", testSignerThumbprint());
+    const Publisher someoneElse("the other programs", "Velvin Other Signer");
+    struct Case {
+        const char* variant;
+        const Publisher& publisher;
+        const char* refusal;  // nullptr: passes
+    };
+    const Case cases[] = {
+        {"signed", byName, nullptr},
+        {"signed", byThumbprint, nullptr},
+        {"signed", someoneElse, "is not the publisher of the other programs (signed by \"Velvin Test Signer\""},
+        {"impostor", byName, "is not the publisher of the test programs (signed by \"Velvin Impostor Signer\""},
+        {"impostor", byThumbprint, "is not the publisher of the test programs (signed by \"Velvin Impostor Signer\""},
+        // The same name with another key passes a pin by name only: the thumbprint tells them apart.
+        {"twin", byName, nullptr},
+        {"twin", byThumbprint, "is not the publisher of the test programs (signed by \"Velvin Test Signer\""},
+        {"untrusted", byName, "is not trusted"},
+    };
+    for (const Case& c : cases) {
+        std::string path = copyOf(dir, c.variant);
+        try {
+            VerifiedProgram::open(path, c.publisher);
+            EXPECT_EQ(c.refusal, nullptr) << c.variant << " passed for " << c.publisher.kind();
+        } catch (const SignatureException& e) {
+            ASSERT_NE(c.refusal, nullptr) << c.variant << ": " << e.what();
+            EXPECT_THAT(std::string(e.what()), HasSubstr(c.refusal)) << c.variant;
+            EXPECT_THAT(std::string(e.what()), HasSubstr(path)) << c.variant;
+        }
+    }
+}
+
+// The refusal names the certificate by the thumbprint that would let it pass.
+TEST(VerifiedProgram, RefusalNamesTheSignersThumbprint) {
+    test::TempFolder dir;
+    try {
+        VerifiedProgram::open(copyOf(dir, "signed"), Publisher("nobody's programs", "Nobody"));
+        FAIL() << "passed";
+    } catch (const SignatureException& e) {
+        std::string expected = testSignerThumbprint();
+        expected.erase(std::remove(expected.begin(), expected.end(), ':'), expected.end());
+        EXPECT_THAT(std::string(e.what()), HasSubstr("certificate SHA-256 " + expected + ")"));
+    }
+}
+
+// A folder check refuses a DLL of another certificate beside the maker's program.
+TEST(VerifiedProgram, FolderCheckRefusesAnotherPublishersFile) {
+    test::TempFolder dir;
+    copyOf(dir, "signed");
+    EXPECT_EQ(verifyExecutables(test::u8string(dir.path()), dir / "none.exe", Publisher::maker()).size(), 1u);
+    copyOf(dir, "impostor");
+    try {
+        verifyExecutables(test::u8string(dir.path()), dir / "none.exe", Publisher::maker());
+        FAIL() << "passed";
+    } catch (const SignatureException& e) {
+        EXPECT_THAT(std::string(e.what()), HasSubstr("impostor.exe is not the publisher of the maker's programs"));
+    }
+}
+
+TEST(VerifiedProgram, MissingFileFails) {
+    test::TempFolder dir;
+    EXPECT_THROW(VerifiedProgram::open(dir / "absent.exe", Publisher::maker()), SignatureException);
+}
+
+TEST(VerifiedProgram, FileCannotBeReplacedFromTheCheckUntilReleased) {
     test::TempFolder dir;
     std::string path = copyOf(dir, "signed");
-    VerifiedProgram program = VerifiedProgram::open(path);
+    std::optional<VerifiedProgram> held(VerifiedProgram::open(path, Publisher::maker()));
+    VerifiedProgram& program = *held;
     std::wstring wide = win32::widen(path);
     HANDLE writer = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
@@ -65,8 +140,26 @@ TEST(VerifiedProgram, FileCannotBeReplacedBetweenCheckAndStart) {
     DWORD code = 0;
     GetExitCodeProcess(process.process.get(), &code);
     EXPECT_EQ(code, 7u);
-    // Released once started.
+    // Still held after the start, until the holder lets it go.
+    EXPECT_FALSE(MoveFileW(wide.c_str(), win32::widen(dir / "moved.exe").c_str()));
+    held.reset();
     EXPECT_TRUE(DeleteFileW(wide.c_str()));
+}
+
+// While the started program runs, its own file cannot be renamed away and replaced: held, it says so
+// from inside; let go at the start, a running image can be renamed.
+TEST(VerifiedProgram, RunningProgramStaysHeldWhileTheHolderLives) {
+    for (bool keep : {true, false}) {
+        test::TempFolder dir;
+        std::string probe = dir / "probe.txt";
+        SetEnvironmentVariableW(L"VELVIN_STUB_PROBE", win32::widen(probe).c_str());
+        std::optional<VerifiedProgram> program(VerifiedProgram::open(copyOf(dir, "signed"), Publisher::maker()));
+        StartedProcess process = program->start({});
+        if (!keep) program.reset();
+        SetEnvironmentVariableW(L"VELVIN_STUB_PROBE", nullptr);
+        ASSERT_EQ(WaitForSingleObject(process.process.get(), 30000), WAIT_OBJECT_0);
+        EXPECT_THAT(test::readFile(probe), HasSubstr(keep ? "\nimage held\n" : "\nimage free\n")) << keep;
+    }
 }
 
 TEST(VerifiedProgram, StartHandsOverStandardHandles) {
@@ -79,7 +172,7 @@ TEST(VerifiedProgram, StartHandsOverStandardHandles) {
     zu::process::LaunchOptions options;
     options.stdOutput = write;
     options.stdError = write;
-    StartedProcess process = VerifiedProgram::open(copyOf(dir, "signed")).start({}, options);
+    StartedProcess process = VerifiedProgram::open(copyOf(dir, "signed"), Publisher::maker()).start({}, options);
     SetEnvironmentVariableW(L"VELVIN_STUB_STDOUT", nullptr);
     CloseHandle(write);
     std::string out;

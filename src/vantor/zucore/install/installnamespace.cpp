@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "vantor/zucore/install/installthread.h"
+#include "win32/securefolder.h"
 #include "zu/application/listapps.h"
 #include "zu/config/app.h"
 #include "zu/config/zupath.h"
@@ -60,6 +61,11 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     const std::string python = zu::config::GetPythonExe();
     zu::logger::info("GetPythonFile");
     const std::string script = zu::config::GetPythonFile(zu::config::joinPath(coreDir, "pyzucore/installer.py"));
+    // The bootstrapper runs elevated with the script it is handed: both must sit where users cannot change
+    // them (a script that users could plant or edit would be run as surely as a program).
+    win32::requireProtectedFolder(coreDir);
+    win32::requireProtectedFolder(zu::config::joinPath(coreDir, "pyzucore"));
+    win32::requireProtectedFile(script);
     const std::string parameters = bootstrapperParameters(python, script, flag, target);
     zu::logger::info(parameters);
     zu::logger::info(program);
@@ -67,7 +73,7 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     // empty value.
     std::optional<zu::net::VerifiedProgram> bootstrapper;
     try {
-        bootstrapper.emplace(zu::net::VerifiedProgram::open(program));
+        bootstrapper.emplace(zu::net::VerifiedProgram::open(program, zu::net::Publisher::maker()));
     } catch (const zu::net::SignatureException& e) {
         zu::logger::info(e.what());
         throw;

@@ -1,0 +1,218 @@
+#include "win32/securefolder.h"
+
+#include <aclapi.h>
+
+#include <string>
+
+#include "win32/errortext.h"
+#include "win32/handle.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+#include "zu/logger.h"
+
+namespace win32 {
+namespace {
+
+constexpr DWORD kInherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+// Rights that let a holder change what the program reads or runs: write, append (a folder: add files and
+// folders), delete, delete children, change the access list or the owner.
+constexpr DWORD kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+void wellKnownSid(WELL_KNOWN_SID_TYPE type, BYTE (&sid)[SECURITY_MAX_SID_SIZE]) {
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(type, nullptr, sid, &size)) throwLastError("Cannot make a well-known SID");
+}
+
+struct TokenInfo {
+    BYTE buffer[SECURITY_MAX_SID_SIZE + 64];
+    bool read(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
+        DWORD size = 0;
+        return GetTokenInformation(token, kind, buffer, sizeof buffer, &size) != 0;
+    }
+};
+
+// This process's user counts as a trusted owner only where the process itself gives new objects that
+// owner: an elevated token owns its objects as Administrators, so an object of the user's own SID was made
+// by the user's standard half, which is exactly what must not be trusted.
+bool isOwnUserTrusted(PSID sid) {
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+    TokenInfo owner, user;
+    if (!owner.read(token.get(), TokenOwner) || !user.read(token.get(), TokenUser)) return false;
+    PSID defaultOwner = reinterpret_cast<TOKEN_OWNER*>(owner.buffer)->Owner;
+    if (IsWellKnownSid(defaultOwner, WinBuiltinAdministratorsSid)) return false;
+    return EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.buffer)->User.Sid) != 0;
+}
+
+bool isTrustedSid(PSID sid) {
+    return IsValidSid(sid) && (IsWellKnownSid(sid, WinLocalSystemSid) ||
+                               IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || isOwnUserTrusted(sid));
+}
+
+bool isFolderNotLink(HANDLE object) {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(object, FileBasicInfo, &info, sizeof info)) return false;
+    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool isFileNotLink(HANDLE object) {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(object, FileBasicInfo, &info, sizeof info)) return false;
+    return !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+UniqueHandle openForSecurity(const std::wstring& path, DWORD access) {
+    return UniqueHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+}
+
+// Creates the folder with the protected list; an owner that this process may not name is left out.
+bool createProtected(const std::wstring& path) {
+    {
+        ProtectedSecurity security;
+        if (CreateDirectoryW(path.c_str(), security.attributes())) return true;
+        if (GetLastError() != ERROR_INVALID_OWNER) return false;
+    }
+    ProtectedSecurity security(false);
+    return CreateDirectoryW(path.c_str(), security.attributes()) != 0;
+}
+
+}  // namespace
+
+ProtectedSecurity::ProtectedSecurity(bool withOwner) {
+    wellKnownSid(WinLocalSystemSid, system_);
+    wellKnownSid(WinBuiltinAdministratorsSid, administrators_);
+    wellKnownSid(WinBuiltinUsersSid, users_);
+    PACL list = acl();
+    if (!InitializeAcl(list, sizeof acl_, ACL_REVISION) ||
+        !AddAccessAllowedAceEx(list, ACL_REVISION, kInherit, FILE_ALL_ACCESS, system_) ||
+        !AddAccessAllowedAceEx(list, ACL_REVISION, kInherit, FILE_ALL_ACCESS, administrators_) ||
+        !AddAccessAllowedAceEx(list, ACL_REVISION, kInherit, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, users_) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, list, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED) ||
+        (withOwner && !SetSecurityDescriptorOwner(&descriptor_, administrators_, FALSE)))
+        throwLastError("Cannot build the protected access list");
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+}
+
+Protection judgeSecurity(PSID owner, PACL dacl) {
+    if (!owner || !isTrustedSid(owner)) return Protection::ForeignOwner;
+    if (!dacl) return Protection::UsersCanWrite;
+    ACL_SIZE_INFORMATION size{};
+    if (!GetAclInformation(dacl, &size, sizeof size, AclSizeInformation)) return Protection::Unreadable;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) return Protection::Unreadable;
+        auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // applies to what is created inside, not here
+        switch (header->AceType) {
+            case ACCESS_ALLOWED_ACE_TYPE:
+            case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+                auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+                if ((ace->Mask & kChangeRights) && !isTrustedSid(&ace->SidStart)) return Protection::UsersCanWrite;
+                break;
+            }
+            case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+            case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+            case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
+                // Not written by anything of ours: whoever it names, a right to change is too much.
+                if (static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask & kChangeRights) return Protection::UsersCanWrite;
+                break;
+            default:
+                break;  // denials and audits give nobody anything
+        }
+    }
+    return Protection::Protected;
+}
+
+Protection protectionOf(HANDLE object) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    UniqueLocal descriptor;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    DWORD error = GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                  &owner, nullptr, &dacl, nullptr, &raw);
+    descriptor.reset(raw);
+    if (error != ERROR_SUCCESS) return Protection::Unreadable;
+    return judgeSecurity(owner, dacl);
+}
+
+const char* describe(Protection protection) {
+    switch (protection) {
+        case Protection::Protected: return "is protected";
+        case Protection::ForeignOwner: return "is not owned by SYSTEM or the Administrators";
+        case Protection::UsersCanWrite: return "can be changed by users";
+        case Protection::Unreadable: return "has an access list that cannot be read";
+    }
+    return "";
+}
+
+void ensureProtectedFolder(const std::string& path) {
+    const std::wstring wide = widen(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (createProtected(wide)) return;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) throwError<zu::IOException>("Cannot create " + path, error);
+
+        UniqueHandle folder = openForSecurity(wide, READ_CONTROL | WRITE_DAC);
+        if (!folder) folder = openForSecurity(wide, READ_CONTROL);
+        if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
+        const bool isFolder = isFolderNotLink(folder.get());
+        Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
+        if (protection == Protection::Protected) return;
+        const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";
+        if (protection == Protection::UsersCanWrite) {
+            // Ours but left open (made by an earlier version with the list of the folder above): close it.
+            ProtectedSecurity security;
+            if (SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                security.acl(), nullptr) == ERROR_SUCCESS &&
+                protectionOf(folder.get()) == Protection::Protected) {
+                zu::logger::info("The folder " + path + " " + reason + "; it has the protected access list now");
+                return;
+            }
+        }
+        folder.reset();
+        // Someone else's: nothing in it is used. Moved, not deleted: a removal would follow what it holds.
+        const std::string aside = path + ".untrusted-" + std::to_string(GetTickCount64());
+        if (!MoveFileExW(wide.c_str(), widen(aside).c_str(), 0)) {
+            const std::string text = errorText(GetLastError());
+            zu::logger::info("The folder " + path + " " + reason + " and cannot be moved aside: " + text);
+            throw zu::IOException("The folder " + path + " " + reason + " and cannot be moved aside: " + text);
+        }
+        zu::logger::info("The folder " + path + " " + reason + "; moved to " + aside + " and made anew");
+    }
+    throw zu::IOException("Cannot create the protected folder " + path);
+}
+
+void requireProtectedFile(const std::string& path) {
+    UniqueHandle file = openForSecurity(widen(path), READ_CONTROL);
+    if (!file) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+        throwError<zu::IOException>("Cannot open " + path, error);
+    }
+    Protection protection = isFileNotLink(file.get()) ? protectionOf(file.get()) : Protection::ForeignOwner;
+    if (protection == Protection::Protected) return;
+    const std::string reason = isFileNotLink(file.get()) ? describe(protection) : "is a link or a folder";
+    zu::logger::info("The file " + path + " " + reason + "; it is not used");
+    throw zu::IOException("The file " + path + " " + reason + "; it is not used");
+}
+
+void requireProtectedFolder(const std::string& path) {
+    UniqueHandle folder = openForSecurity(widen(path), READ_CONTROL);
+    if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
+    const bool isFolder = isFolderNotLink(folder.get());
+    Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
+    if (protection == Protection::Protected) return;
+    const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";
+    zu::logger::info("The folder " + path + " " + reason + "; nothing in it is run");
+    throw zu::IOException("The folder " + path + " " + reason + "; nothing in it is run");
+}
+
+}  // namespace win32

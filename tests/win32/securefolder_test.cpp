@@ -1,0 +1,235 @@
+#include "win32/securefolder.h"
+
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "support/logcapture.h"
+#include "support/testfiles.h"
+#include "win32/handle.h"
+#include "win32/wide.h"
+#include "zu/exception.h"
+
+namespace {
+
+struct Sid {
+    BYTE bytes[SECURITY_MAX_SID_SIZE];
+    explicit Sid(WELL_KNOWN_SID_TYPE type) {
+        DWORD size = sizeof bytes;
+        EXPECT_TRUE(CreateWellKnownSid(type, nullptr, bytes, &size));
+    }
+    PSID get() { return bytes; }
+};
+
+// An access list of (SID, mask, flags) entries.
+struct Acl {
+    alignas(DWORD) BYTE bytes[512];
+    Acl() { EXPECT_TRUE(InitializeAcl(get(), sizeof bytes, ACL_REVISION)); }
+    Acl& allow(PSID sid, DWORD mask, DWORD flags = 0) {
+        EXPECT_TRUE(AddAccessAllowedAceEx(get(), ACL_REVISION, flags, mask, sid));
+        return *this;
+    }
+    Acl& deny(PSID sid, DWORD mask) {
+        EXPECT_TRUE(AddAccessDeniedAceEx(get(), ACL_REVISION, 0, mask, sid));
+        return *this;
+    }
+    PACL get() { return reinterpret_cast<PACL>(bytes); }
+};
+
+win32::UniqueHandle openObject(const std::string& path, DWORD access = READ_CONTROL) {
+    return win32::UniqueHandle(CreateFileW(win32::widen(path).c_str(), access,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Gives everyone every right, as a folder left open to all users would have.
+void openToEveryone(const std::string& path) {
+    Sid everyone(WinWorldSid);
+    Acl list;
+    list.allow(everyone.get(), FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    auto object = openObject(path, READ_CONTROL | WRITE_DAC);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(SetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list.get(),
+                              nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+win32::Protection protectionAt(const std::string& path) {
+    auto object = openObject(path);
+    EXPECT_TRUE(object) << path;
+    return win32::protectionOf(object.get());
+}
+
+TEST(ProtectedSecurity, ListNamesSystemAndAdministratorsFullUsersReadExecuteNothingInherited) {
+    win32::ProtectedSecurity security;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(security.descriptor(), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    PSID owner = nullptr;
+    BOOL defaulted = TRUE;
+    ASSERT_TRUE(GetSecurityDescriptorOwner(security.descriptor(), &owner, &defaulted));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+
+    const struct {
+        WELL_KNOWN_SID_TYPE sid;
+        DWORD mask;
+    } expected[] = {{WinLocalSystemSid, FILE_ALL_ACCESS},
+                    {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                    {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
+    ACL_SIZE_INFORMATION size{};
+    ASSERT_TRUE(GetAclInformation(security.acl(), &size, sizeof size, AclSizeInformation));
+    ASSERT_EQ(size.AceCount, 3u);
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(GetAce(security.acl(), i, &entry));
+        auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(ace->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_EQ(ace->Mask, expected[i].mask) << i;
+        EXPECT_TRUE(IsWellKnownSid(&ace->SidStart, expected[i].sid)) << i;
+    }
+    EXPECT_EQ(win32::judgeSecurity(owner, security.acl()), win32::Protection::Protected);
+
+    win32::ProtectedSecurity withoutOwner(false);
+    owner = reinterpret_cast<PSID>(1);
+    ASSERT_TRUE(GetSecurityDescriptorOwner(withoutOwner.descriptor(), &owner, &defaulted));
+    EXPECT_EQ(owner, nullptr);
+}
+
+TEST(JudgeSecurity, OnlySystemOrAdministratorsOwnAndOnlyTheyMayChange) {
+    Sid system(WinLocalSystemSid), admins(WinBuiltinAdministratorsSid), users(WinBuiltinUsersSid),
+        everyone(WinWorldSid), anonymous(WinAnonymousSid), creatorOwner(WinCreatorOwnerSid);
+    const DWORD readExecute = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+    const DWORD inheritOnly = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE;
+    const struct {
+        const char* name;
+        PSID owner;
+        Acl list;
+        bool nullList;
+        win32::Protection expected;
+    } cases[] = {
+        {"admins, read for users", admins.get(),
+         Acl().allow(system.get(), FILE_ALL_ACCESS).allow(admins.get(), FILE_ALL_ACCESS).allow(users.get(), readExecute),
+         false, win32::Protection::Protected},
+        {"system owner", system.get(), Acl().allow(system.get(), FILE_ALL_ACCESS), false, win32::Protection::Protected},
+        {"owned by users", users.get(), Acl().allow(system.get(), FILE_ALL_ACCESS), false,
+         win32::Protection::ForeignOwner},
+        {"owned by anonymous", anonymous.get(), Acl(), false, win32::Protection::ForeignOwner},
+        {"users may add files", admins.get(), Acl().allow(users.get(), FILE_ADD_FILE), false,
+         win32::Protection::UsersCanWrite},
+        {"users may add folders", admins.get(), Acl().allow(users.get(), FILE_ADD_SUBDIRECTORY), false,
+         win32::Protection::UsersCanWrite},
+        {"everyone may delete", admins.get(), Acl().allow(everyone.get(), DELETE), false,
+         win32::Protection::UsersCanWrite},
+        {"users may change the list", admins.get(), Acl().allow(users.get(), WRITE_DAC), false,
+         win32::Protection::UsersCanWrite},
+        {"everyone generic all", system.get(), Acl().allow(everyone.get(), GENERIC_ALL), false,
+         win32::Protection::UsersCanWrite},
+        {"no list at all", admins.get(), Acl(), true, win32::Protection::UsersCanWrite},
+        {"creator owner, inherit only", admins.get(),
+         Acl().allow(admins.get(), FILE_ALL_ACCESS).allow(creatorOwner.get(), GENERIC_ALL, inheritOnly), false,
+         win32::Protection::Protected},
+        {"a denial grants nothing", admins.get(), Acl().deny(users.get(), FILE_ALL_ACCESS), false,
+         win32::Protection::Protected},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(win32::judgeSecurity(c.owner, c.nullList ? nullptr : c.list.get()), c.expected) << c.name;
+}
+
+TEST(EnsureProtectedFolder, CreatesAFolderWhoseListReadsBackProtected) {
+    test::TempFolder parent;
+    const std::string folder = parent / "zev";
+    win32::ensureProtectedFolder(folder);
+    ASSERT_TRUE(std::filesystem::is_directory(test::u8path(folder)));
+    EXPECT_EQ(protectionAt(folder), win32::Protection::Protected);
+
+    // The owner and list as the system reports them: no one but trusted SIDs may change it.
+    auto object = openObject(folder);
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_EQ(GetSecurityInfo(object.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &raw),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    win32::UniqueLocal descriptor(raw);
+    ASSERT_NE(dacl, nullptr);
+    Sid everyone(WinWorldSid), users(WinBuiltinUsersSid);
+    ACL_SIZE_INFORMATION size{};
+    ASSERT_TRUE(GetAclInformation(dacl, &size, sizeof size, AclSizeInformation));
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &entry));
+        auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (EqualSid(&ace->SidStart, everyone.get()) || EqualSid(&ace->SidStart, users.get())) {
+            EXPECT_EQ(ace->Mask & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC), 0u) << i;
+        }
+    }
+    // A second call leaves a protected folder as it is.
+    test::writeFile(parent / "zev/kept.txt", "x");
+    win32::ensureProtectedFolder(folder);
+    EXPECT_EQ(test::readFile(parent / "zev/kept.txt"), "x");
+}
+
+TEST(EnsureProtectedFolder, FolderUsersCanWriteGetsTheProtectedListWithALogLine) {
+    test::TempFolder parent;
+    const std::string folder = parent / "static";
+    std::filesystem::create_directories(test::u8path(folder));
+    test::writeFile(parent / "static/kept.txt", "x");
+    openToEveryone(folder);
+    ASSERT_EQ(protectionAt(folder), win32::Protection::UsersCanWrite);
+
+    test::LogCapture log;
+    win32::ensureProtectedFolder(folder);
+    EXPECT_EQ(protectionAt(folder), win32::Protection::Protected);
+    EXPECT_TRUE(log.contains("INFO: The folder " + folder +
+                             " can be changed by users; it has the protected access list now\n"));
+    EXPECT_EQ(test::readFile(parent / "static/kept.txt"), "x");
+}
+
+TEST(EnsureProtectedFolder, AFileInThePlaceOfTheFolderIsMovedAsideAndTheFolderMadeAnew) {
+    test::TempFolder parent;
+    const std::string folder = parent / "config";
+    test::writeFile(folder, "planted");
+    test::LogCapture log;
+    win32::ensureProtectedFolder(folder);
+    EXPECT_TRUE(std::filesystem::is_directory(test::u8path(folder)));
+    EXPECT_EQ(protectionAt(folder), win32::Protection::Protected);
+    bool movedAside = false;
+    for (const auto& name : parent.names()) {
+        if (name.rfind("config.untrusted-", 0) != 0) continue;
+        movedAside = true;
+        EXPECT_EQ(test::readFile(parent / name), "planted");
+        EXPECT_TRUE(log.contains("INFO: The folder " + folder + " is a link or not a folder; moved to " +
+                                 (parent / name) + " and made anew\n"));
+    }
+    EXPECT_TRUE(movedAside);
+}
+
+TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFiles) {
+    test::TempFolder parent;
+    const std::string folder = parent / "config";
+    win32::ensureProtectedFolder(folder);
+    test::writeFile(parent / "config/ours.cfg", "a=1");
+    EXPECT_NO_THROW(win32::requireProtectedFile(parent / "config/ours.cfg"));
+    EXPECT_NO_THROW(win32::requireProtectedFile(parent / "config/missing.cfg"));
+
+    test::writeFile(parent / "config/planted.cfg", "coredir=C:/elsewhere");
+    openToEveryone(parent / "config/planted.cfg");
+    test::LogCapture log;
+    try {
+        win32::requireProtectedFile(parent / "config/planted.cfg");
+        ADD_FAILURE() << "a file users can write was accepted";
+    } catch (const zu::IOException& e) {
+        EXPECT_EQ(std::string(e.what()), "The file " + (parent / "config/planted.cfg") +
+                                             " can be changed by users; it is not used");
+    }
+    EXPECT_TRUE(log.contains("INFO: The file " + (parent / "config/planted.cfg") +
+                             " can be changed by users; it is not used\n"));
+}
+
+}  // namespace
