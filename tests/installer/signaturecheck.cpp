@@ -1,5 +1,5 @@
-// velvin_signature_check FILE: checks a signed program as the installer checks what it runs
-// (WinVerifyTrust, then the signer's chain to a trusted root). Prints "trusted" and exits 0, or prints
+// velvin_signature_check FILE: checks a signed program as the installer checks the maker's programs
+// (WinVerifyTrust, the signer's chain to a trusted root, then the maker's publisher). Prints "trusted" and exits 0, or prints
 // why not and exits 1. A Linux path (from the build) is taken as the Z: drive's.
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win32/wide.h"
+#include "zu/net/publisher.h"
 #include "zu/net/verifiedprogram.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -17,7 +18,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string path = win32::narrow(argv[1]);
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
     try {
-        zu::net::VerifiedProgram::open(path);
+        zu::net::VerifiedProgram::open(path, zu::net::Publisher::maker());
     } catch (const zu::net::SignatureException& e) {
         std::printf("%s\n", e.what());
         return 1;
