@@ -341,7 +341,8 @@ TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeAL
          "wait OnComplete 30000\n");
     // The movie records calls once its first step has opened the transcript; on a busy machine the
     // worker would otherwise hand lines over before that.
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(transcript); }));
+    pumpUntil([&] { return fs::exists(transcript); });
+    ASSERT_TRUE(fs::exists(transcript));
     win32::UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     external::Variant reply;
     std::thread worker([&] {
