@@ -7,11 +7,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/requirehttps.cmake)
 
 # velvin_host(<name> <release host> <description>)
 function(velvin_host name release_host description)
-  set(default "http://127.0.0.1:47821")
-  if(VELVIN_RELEASE)
-    set(default "${release_host}")
-  endif()
-  set(${name} "${default}" CACHE STRING "${description}")
+  velvin_setting(${name} "http://127.0.0.1:47821" "${release_host}" "${description}")
 endfunction()
 
 velvin_host(VELVIN_CONTENT_SERVER "https://content.velvindesktop.com"

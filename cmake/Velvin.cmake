@@ -49,6 +49,16 @@ function(velvin_check_import_slots target)
     VERBATIM)
 endfunction()
 
+# velvin_setting(<name> <test value> <release value> <description>): a build setting (a cache string)
+# whose default is the release's value in the release build and the test value elsewhere.
+function(velvin_setting name test_value release_value description)
+  set(default "${test_value}")
+  if(VELVIN_RELEASE)
+    set(default "${release_value}")
+  endif()
+  set(${name} "${default}" CACHE STRING "${description}")
+endfunction()
+
 option(VELVIN_WERROR "Treat warnings as errors (CI)" OFF)
 function(velvin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
