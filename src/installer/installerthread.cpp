@@ -13,6 +13,7 @@
 #include "zu/logger.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/neterrors.h"
+#include "zu/net/settings.h"
 #include "zu/net/tempfile.h"
 
 namespace installer {
@@ -44,7 +45,10 @@ void InstallerThread::downloadMovie() {
     // A part left by a run that was cut off must not pass for this run's download.
     DeleteFileW(win32::widen(partPath).c_str());
     zu::net::RemoveFileAtExit removePart(partPath);  // nothing is left to remove once it is moved
-    const int status = zu::net::HttpDownloader().downloadFile(zu::net::Uri::parse(movieUrl), partPath);
+    zu::net::HttpDownloader downloader;
+    // A movie is small; anything near the general limit is not the movie.
+    downloader.setMaxBytes(zu::net::movieMaxBytes());
+    const int status = downloader.downloadFile(zu::net::Uri::parse(movieUrl), partPath);
     // Any answer but 200 writes no file.
     if (!win32::pathExists(partPath))
         throw zu::ZUDownloadException(std::make_exception_ptr(zu::net::HttpStatusException(status, movieUrl)),
