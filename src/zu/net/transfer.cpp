@@ -24,15 +24,15 @@ std::int64_t unixSeconds() {
     return static_cast<std::int64_t>((ticks - 116444736000000000ULL) / 10000000ULL);
 }
 
-// A number in [-1, 1] for the spread of a wait; it only has to differ between clients.
+// A number in [-1, 1] for the spread of a wait; it only has to differ between clients and attempts.
 double spread() {
-    static thread_local std::uint64_t state =
-        static_cast<std::uint64_t>(GetTickCount64()) * 0x9E3779B97F4A7C15ULL ^ GetCurrentThreadId() ^
-        reinterpret_cast<std::uintptr_t>(&state);
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state % 2001) / 1000.0 - 1.0;
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    std::uint64_t x = static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{GetCurrentThreadId()} << 32);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 33;
+    return static_cast<double>(x % 2001) / 1000.0 - 1.0;
 }
 
 // A failed attempt that another attempt may mend.
