@@ -55,7 +55,7 @@ public:
     int transfer(const Uri& uri, Sink& sink);
 
     // One request: optional preparation, send, and `handle` only for status 200. Returns the status.
-    virtual int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
+    int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
 
     // Where a body stream starts within the whole content, for streams that count their bytes.
     struct Position {

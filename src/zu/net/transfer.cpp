@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "zu/exception.h"
@@ -53,8 +55,23 @@ bool isTransient(const std::exception_ptr& error) {
     }
 }
 
+// One out-of-line join instead of a chain of string additions at every message: the release is small.
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text.append(part.data(), part.size());
+    return text;
+}
+
+[[noreturn]] void fail(std::exception_ptr cause, const char* before, const Uri& uri, std::string_view after) {
+    throw ZUDownloadException(std::move(cause), cat({before, uri.text(), after}));
+}
+
 [[noreturn]] void failDownload(const Uri& uri, const std::string& reason) {
-    throw ZUDownloadException(std::make_exception_ptr(IOException(reason)), "Downloading " + uri.text() + " failed");
+    fail(std::make_exception_ptr(IOException(reason)), "Downloading ", uri, " failed");
+}
+
+std::string tooLarge(std::int64_t limit) {
+    return cat({"The download is larger than the limit of ", std::to_string(limit), " bytes."});
 }
 
 class Deadline {
@@ -64,7 +81,7 @@ public:
     std::int64_t remaining() const { return end_ - nowMs(); }
     void check() const {
         if (remaining() < 0)
-            failDownload(uri_, "The download took longer than the limit of " + secondsText(limitMs_) + " s.");
+            failDownload(uri_, cat({"The download took longer than the limit of ", secondsText(limitMs_), " s."}));
     }
 
 private:
@@ -110,8 +127,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             sink.restart();
             held = 0;
         }
-        if (resume) logger::info("Resuming " + uri.text() + " at byte " + std::to_string(held) + " of " +
-                                 std::to_string(total));
+        if (resume) logger::info(cat({"Resuming ", uri.text(), " at byte ", std::to_string(held), " of ", std::to_string(total)}));
 
         Failure failure;
         Exchange exchange;
@@ -121,14 +137,14 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             exchange.request->setReadDeadline(static_cast<unsigned long long>(deadline.end()));
             logger::info("Got the client");
             if (resume) {
-                exchange.request->addHeader("Range: bytes=" + std::to_string(held) + "-");
-                exchange.request->addHeader("If-Range: " + validator);
+                exchange.request->addHeader(cat({"Range: bytes=", std::to_string(held), "-"}));
+                exchange.request->addHeader(cat({"If-Range: ", validator}));
             }
             logger::info("Get input stream from http client");
             exchange.request->execute();
         } catch (...) {
             if (!isTransient(std::current_exception()))
-                throw ZUDownloadException(std::current_exception(), "Getting an input stream for " + uri.text() + " failed");
+                fail(std::current_exception(), "Getting an input stream for ", uri, " failed");
             failure.error = std::current_exception();
         }
 
@@ -141,7 +157,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             bool takeBody = false;
             if (status == 200) {
                 if (held > 0) {
-                    logger::info("The server sent " + uri.text() + " whole: starting over");
+                    logger::info(cat({"The server sent ", uri.text(), " whole: starting over"}));
                     sink.restart();
                     held = 0;
                 }
@@ -158,8 +174,8 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
                     held = 0;
                     validator.clear();
                     failure.error = std::make_exception_ptr(
-                        IOException("The server's range \"" + headers.find("Content-Range").value_or("") +
-                                    "\" does not continue the " + std::to_string(total) + " bytes held"));
+                        IOException(cat({"The server's range \"", headers.find("Content-Range").value_or(""),
+                                         "\" does not continue the ", std::to_string(total), " bytes held"})));
                     failure.noWait = true;
                 }
             } else if (status == 416 && resume) {
@@ -170,13 +186,12 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
                 failure.noWait = true;
             } else {
                 logger::info("Response callback is not ok");
-                logger::info("The server answered " + statusLine(status) + " for " + request.finalUri().text());
+                logger::info(cat({"The server answered ", statusLine(status), " for ", request.finalUri().text()}));
                 if (!isTransientStatus(status)) {
                     // Bytes held from an earlier answer cannot be completed now.
                     if (held > 0)
-                        throw ZUDownloadException(
-                            std::make_exception_ptr(HttpStatusException(status, request.finalUri().text())),
-                            "Getting an input stream for " + uri.text() + " failed");
+                        fail(std::make_exception_ptr(HttpStatusException(status, request.finalUri().text())),
+                             "Getting an input stream for ", uri, " failed");
                     return status;
                 }
                 failure.error = std::make_exception_ptr(HttpStatusException(status, request.finalUri().text()));
@@ -184,14 +199,11 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             }
 
             if (takeBody) {
-                if (total > limits_.maxBytes)
-                    failDownload(uri, "The download is larger than the limit of " + std::to_string(limits_.maxBytes) +
-                                          " bytes.");
+                if (total > limits_.maxBytes) failDownload(uri, tooLarge(limits_.maxBytes));
                 try {
                     exchange.body = wrapStream(request.bodyStream(), headers, Position{held, total, reported});
                 } catch (...) {
-                    throw ZUDownloadException(std::current_exception(),
-                                              "Getting an input stream for " + uri.text() + " failed");
+                    fail(std::current_exception(), "Getting an input stream for ", uri, " failed");
                 }
                 if (!opened) {
                     sink.open();
@@ -204,15 +216,13 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
                         n = exchange.body->read(buffer.data(), buffer.size());
                     } catch (...) {
                         if (!isTransient(std::current_exception()))
-                            throw ZUDownloadException(std::current_exception(), "Downloading " + uri.text() + " failed");
+                            fail(std::current_exception(), "Downloading ", uri, " failed");
                         failure.error = std::current_exception();
                         failure.inBody = true;
                         break;
                     }
                     if (n == 0) break;
-                    if (held + static_cast<std::int64_t>(n) > limits_.maxBytes)
-                        failDownload(uri, "The download is larger than the limit of " +
-                                              std::to_string(limits_.maxBytes) + " bytes.");
+                    if (held + static_cast<std::int64_t>(n) > limits_.maxBytes) failDownload(uri, tooLarge(limits_.maxBytes));
                     sink.write(buffer.data(), n);
                     held += static_cast<std::int64_t>(n);
                     if (held > reported) reported = held;
@@ -226,23 +236,21 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         }
 
         exchange.end();  // no connection is held through the wait
-        const std::string cause = messageOf(failure.error);
-        const std::string prefix = "Download attempt " + std::to_string(attempt) + " of " +
-                                   std::to_string(kMaxAttempts) + " for " + uri.text() + " failed: " + cause;
+        const std::string prefix = cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts),
+                                        " for ", uri.text(), " failed: ", messageOf(failure.error)});
         if (attempt == kMaxAttempts) {
-            logger::info(prefix + "; giving up");
-            throw ZUDownloadException(failure.error, (failure.inBody ? "Downloading " : "Getting an input stream for ") +
-                                                         uri.text() + " failed after " + std::to_string(attempt) +
-                                                         " attempts");
+            logger::info(cat({prefix, "; giving up"}));
+            fail(failure.error, failure.inBody ? "Downloading " : "Getting an input stream for ", uri,
+                 cat({" failed after ", std::to_string(attempt), " attempts"}));
         }
         std::optional<std::int64_t> retryAfterMs;
         if (failure.retryAfter) retryAfterMs = *failure.retryAfter * limits_.firstWaitMs;
         const std::int64_t wait = failure.noWait ? 0 : retryWaitMs(attempt, limits_.firstWaitMs, spread(), retryAfterMs);
-        logger::info(prefix + "; trying again in " + secondsText(wait) + " s");
+        logger::info(cat({prefix, "; trying again in ", secondsText(wait), " s"}));
         if (wait > deadline.remaining())
-            failDownload(uri, "The download took longer than the limit of " + secondsText(limits_.deadlineMs) + " s.");
+            failDownload(uri, cat({"The download took longer than the limit of ", secondsText(limits_.deadlineMs), " s."}));
         if (!Thread::pause(std::chrono::milliseconds(wait)))
-            throw ZUDownloadException(failure.error, "Downloading " + uri.text() + " was given up: the program is ending");
+            fail(failure.error, "Downloading ", uri, " was given up: the program is ending");
     }
 }
 
