@@ -14,6 +14,7 @@
 #include "zu/logger.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/neterrors.h"
+#include "zu/net/settings.h"
 #include "zu/net/tempfile.h"
 
 namespace installer {
@@ -46,8 +47,10 @@ void InstallerThread::downloadMovie() {
         moviePath + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + ".part";
     zu::net::RemoveFileAtExit removePart(partPath);  // nothing is left to remove once it is moved
     win32::ProtectedSecurity security(false);
-    const int status =
-        zu::net::HttpDownloader().downloadNewFile(zu::net::Uri::parse(movieUrl), partPath, security.attributes());
+    zu::net::HttpDownloader downloader;
+    // A movie is small; anything near the general limit is not the movie.
+    downloader.setMaxBytes(zu::net::movieMaxBytes());
+    const int status = downloader.downloadNewFile(zu::net::Uri::parse(movieUrl), partPath, security.attributes());
     // Any answer but 200 writes no file.
     if (!win32::pathExists(partPath))
         throw zu::ZUDownloadException(std::make_exception_ptr(zu::net::HttpStatusException(status, movieUrl)),

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/modulescope.h"
 #include "installer/program.h"
@@ -23,7 +24,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     installer::SingleInstance instance;
     if (!instance.first()) {
         zu::logger::info("Another copy of the installer is running");
-        if (installer::SingleInstance::activateFirst()) zu::logger::info("Brought the running installer to the front");
+        // A copy that has just started may not have its window yet.
+        for (int i = 0; i < 20; ++i) {
+            if (installer::SingleInstance::activateFirst()) {
+                zu::logger::info("Brought the running installer to the front");
+                return installer::kExitAlreadyRunning;
+            }
+            Sleep(100);
+        }
+        // Without a window nobody would learn why nothing happens: a hung copy, or another program
+        // holding the name.
+        zu::logger::info("The other copy shows no window: " + std::string(installer::kNoWindowMessage));
+        installer::showErrorBox(nullptr, installer::kNoWindowMessage, nullptr);
         return installer::kExitAlreadyRunning;
     }
     try {

@@ -66,6 +66,8 @@ int runMain() {
     // The control window belongs to the library: it goes before the library is unloaded, and with it
     // the movie. Callbacks that come later fail quietly on their own threads.
     if (flashWindow) flashWindow->destroyWindow();
+    // A download waiting to try again gives up instead of keeping the program.
+    zu::Thread::requestStop();
     waitForEveryThread();
     statusWindow.stopProgress();
     return exitCode;

@@ -6,6 +6,11 @@
 
 namespace installer {
 
+// Shown when the instance mutex is taken but no copy's window can be found.
+inline constexpr char kNoWindowMessage[] =
+    "Another copy of the installer seems to be running, but it shows no window. Close it (or restart "
+    "Windows), then start the installer again.";
+
 class SingleInstance {
 public:
     // Takes the session's instance mutex; `first()` tells whether this process is the only copy.

@@ -12,6 +12,8 @@ struct Running {
     std::mutex mutex;
     std::condition_variable idle;
     unsigned count = 0;
+    std::condition_variable stopping;
+    bool stop = false;
 };
 
 Running& running() {
@@ -72,6 +74,19 @@ void Thread::waitForAll() {
 bool Thread::waitForAll(std::chrono::milliseconds timeout) {
     std::unique_lock lock(running().mutex);
     return running().idle.wait_for(lock, timeout, [] { return running().count == 0; });
+}
+
+void Thread::requestStop() {
+    {
+        std::lock_guard lock(running().mutex);
+        running().stop = true;
+    }
+    running().stopping.notify_all();
+}
+
+bool Thread::pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(running().mutex);
+    return !running().stopping.wait_for(lock, duration, [] { return running().stop; });
 }
 
 }  // namespace zu

@@ -27,6 +27,12 @@ public:
     // The same, for at most `timeout`; true when none is left.
     static bool waitForAll(std::chrono::milliseconds timeout);
 
+    // The program is ending: every `pause` returns at once, now and later. Work in progress goes on;
+    // only waits that no one would miss are cut short.
+    static void requestStop();
+    // Waits `duration`, or less when the program ends meanwhile; false when it is ending.
+    static bool pause(std::chrono::milliseconds duration);
+
 protected:
     virtual void run() = 0;
 

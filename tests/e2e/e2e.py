@@ -274,6 +274,8 @@ class Harness:
         env = dict(os.environ)
         env["VELVIN_TRANSCRIPT"] = win_path(work / "transcript.txt")
         env["WINEDEBUG"] = "-all,+timestamp,+debugstr,trace+win"
+        # Failed downloads are tried again: 10 ms between the attempts instead of a second.
+        env.setdefault("VELVIN_DOWNLOAD_FIRST_WAIT_MS", "10")
         env.update(extra_env or {})
         command = [wine(), self.config["watcher"],
                    "--exe", win_path(self.config["installer"]), "--report", win_path(work / "report.txt"),
@@ -482,11 +484,13 @@ def case_server_down(h):
     run = h.run("server_down", "transcript %VELVIN_TRANSCRIPT%\n", server=False)
     c = Checks()
     url = f"{h.origin}/{MOVIE_PATH}"
-    message = f"Getting an input stream for {url} failed"
+    message = f"Getting an input stream for {url} failed after 5 attempts"
     expect_one_error_box(c, run, message, "Could not connect to the server (error 12029).")
     c.that(f"Nice exception language: {message}" in run.log, "the error is logged")
     c.that(any(l.startswith("Exception caught: WinHttpSendRequest failed with error 12029: ") for l in run.log),
            f"its cause is logged with WinHTTP's number and text: {[l for l in run.log if 'caught' in l]}")
+    c.equal(sum(l.startswith(f"Download attempt {n} of 5 for {url} failed: ") for n in range(1, 6) for l in run.log),
+            5, "every attempt is logged")
     c.equal(run.status_texts(), STATUS_TEXTS[:2], "status texts up to the failed step")
     return c.done(run)
 
@@ -585,16 +589,19 @@ def case_release_start(h):
     c.that(run.first("status-window") is not None, "the status window appears")
     url = f"{h.origin}/{MOVIE_PATH}"
     message = f"Getting an input stream for {url} failed"
-    # No network: the name lookup fails, or where a resolver answers, the connection.
-    causes = [box_text(message, cause, run.log_file_win) for cause in
-              ("The server's name could not be found (error 12007).", "Could not connect to the server (error 12029).")]
+    # No network: the name lookup fails (not tried again), or where a resolver answers, the connection
+    # (tried five times).
+    causes = [box_text(message, "The server's name could not be found (error 12007).", run.log_file_win),
+              box_text(message + " after 5 attempts", "Could not connect to the server (error 12029).",
+                       run.log_file_win)]
     boxes = run.error_boxes()
     c.that(len(boxes) == 1 and boxes[0][:2] == ("status", "yes") and boxes[0][2] in causes,
            f"one error box with the error icon, owned by the status window, naming the cause: {boxes}")
     c.that(run.log_file is not None and any(LOG_FILE_LINE.fullmatch(l) and l.endswith("INFO: Start of Main")
                                             for l in run.log_file_lines), "the log file has the run's lines")
-    c.that(any(l.endswith("INFO: Nice exception language: " + message) for l in run.log_file_lines),
-           "the log file has the error")
+    c.that(any(l.endswith("INFO: Nice exception language: " + message) or
+               l.endswith("INFO: Nice exception language: " + message + " after 5 attempts")
+               for l in run.log_file_lines), "the log file has the error")
     c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code after a failed bootstrap")
     wine_log = (run.work / "wine.log").read_text(encoding="utf-8", errors="replace")
     c.that("Unhandled" not in wine_log and "winedbg" not in wine_log.lower(), "no crash")
@@ -803,6 +810,31 @@ def case_planted_data_folder(h):
     finally:
         for path in set(base.parent.glob("zev.untrusted-*")) - aside_before:
             shutil.rmtree(path, ignore_errors=True)
+
+
+NO_WINDOW_MESSAGE = ("Another copy of the installer seems to be running, but it shows no window. Close it (or restart "
+                     "Windows), then start the installer again.")
+
+
+def case_instance_squatted(h):
+    """Another program holds the name of the instance mutex (as an event) and shows no window: the program
+    says so in an error box and its log instead of ending silently, and still ends with exit code 4."""
+    squatter = subprocess.Popen([wine(), h.config["childwriter"], "--event", r"Local\VelvinDesktopInstaller.Instance",
+                                 "--out", "holding\\n", "--sleep", "120000"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+    try:
+        squatter.stdout.readline()  # the name is taken
+        run = h.run("instance_squatted", None, server=False)
+    finally:
+        squatter.kill()
+        squatter.wait(timeout=30)
+    c = Checks()
+    c.equal(run.error_boxes(), [("none", "yes", box_text(NO_WINDOW_MESSAGE, "", run.log_file_win))],
+            "one error box with the error icon saying why nothing happens")
+    c.that("The other copy shows no window: " + NO_WINDOW_MESSAGE in run.log, "the log says it too")
+    c.that(not any("Start of Main" in l for l in run.log), "no bootstrap was started")
+    c.equal(run.exit_code(), EXIT_ALREADY_RUNNING, "exit code")
+    return c.done(run)
 
 
 def case_windows_fit_the_dpi(h):

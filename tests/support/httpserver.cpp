@@ -19,6 +19,13 @@ std::string lower(std::string s) {
 std::string reasonOf(int status) {
     switch (status) {
         case 200: return "OK";
+        case 206: return "Partial Content";
+        case 408: return "Request Timeout";
+        case 416: return "Range Not Satisfiable";
+        case 429: return "Too Many Requests";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
         case 301: return "Moved Permanently";
         case 302: return "Found";
         case 303: return "See Other";
@@ -103,9 +110,12 @@ std::string HttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-void HttpServer::serve(const std::string& path, Response response) {
+void HttpServer::serve(const std::string& path, Response response) { serveSequence(path, {std::move(response)}); }
+
+void HttpServer::serveSequence(const std::string& path, std::vector<Response> responses) {
     std::lock_guard lock(mutex_);
-    routes_[path] = std::move(response);
+    routes_[path] = std::move(responses);
+    served_[path] = 0;
 }
 
 void HttpServer::serveBytes(const std::string& path, std::string body) {
@@ -210,10 +220,16 @@ void HttpServer::handle(std::uintptr_t socketValue) {
             response.status = 404;
             response.body = "Not Found";
         } else {
-            response = found->second;
+            std::size_t& n = served_[request.target];
+            response = found->second[std::min(n, found->second.size() - 1)];
+            ++n;
         }
     }
 
+    if (response.resetAtOnce) {
+        reset = true;
+        return finish();
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     unsigned long long size = response.body.size();
     if (!response.bodyFile.empty()) {
@@ -231,6 +247,36 @@ void HttpServer::handle(std::uintptr_t socketValue) {
             size = static_cast<unsigned long long>(li.QuadPart);
         }
     }
+    // A range of the current version only: "If-Range" must name the response's own validator.
+    unsigned long long offset = 0;
+    std::string range = request.header("Range");
+    if (response.ranges && response.status == 200 && range.rfind("bytes=", 0) == 0 && range.back() == '-') {
+        std::string validator;
+        for (const auto& [name, value] : response.headers)
+            if (validator.empty() && (lower(name) == "etag" || lower(name) == "last-modified")) validator = value;
+        if (!request.hasHeader("If-Range") || request.header("If-Range") == validator) {
+            unsigned long long from = std::stoull(range.substr(6));
+            if (from >= size) {
+                response.status = 416;
+                response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+                response.body.clear();
+                if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+                file = INVALID_HANDLE_VALUE;
+                size = 0;
+            } else {
+                response.status = 206;
+                response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                                   std::to_string(size - 1) + "/" + std::to_string(size));
+                offset = from;
+                if (file != INVALID_HANDLE_VALUE) {
+                    LARGE_INTEGER at{};
+                    at.QuadPart = static_cast<LONGLONG>(from);
+                    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+                }
+            }
+        }
+    }
+    size -= offset;
     std::string headers = "HTTP/1.0 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
     if (response.contentLength) headers += "Content-Length: " + std::to_string(size) + "\r\n";
     for (const auto& [name, value] : response.headers) headers += name + ": " + value + "\r\n";
@@ -255,6 +301,10 @@ void HttpServer::handle(std::uintptr_t socketValue) {
             reset = true;
             break;
         }
+        if (response.dribble.count() > 0) {
+            limit = 1;
+            if (waitForStop(response.dribble)) break;
+        }
         if (file != INVALID_HANDLE_VALUE) {
             chunk.resize(limit);
             DWORD got = 0;
@@ -262,7 +312,7 @@ void HttpServer::handle(std::uintptr_t socketValue) {
             ok = sendAll(s, chunk.data(), got);
             sent += got;
         } else {
-            ok = sendAll(s, response.body.data() + sent, limit);
+            ok = sendAll(s, response.body.data() + offset + sent, limit);
             sent += limit;
         }
     }

@@ -10,7 +10,12 @@
 //   r.body = "abcdef"; r.contentLength = false;     //   body ends when the connection closes
 //   r.stallAfter = 3; r.stallFor = std::chrono::seconds(5);  // send 3 bytes, then wait 5 s, then close
 //   r.dropAfter = 3;                                //   or: send 3 bytes, then reset the connection
+//   r.resetAtOnce = true;                           //   or: reset it before answering at all
+//   r.ranges = true;                                //   answer "Range: bytes=N-" with 206 (or 416),
+//                                                   //   unless "If-Range" names another ETag/Last-Modified
+//   r.dribble = std::chrono::milliseconds(500);     //   send the body one byte at a time
 //   server.serve("/x", r);
+//   server.serveSequence("/y", {cut, whole});       // one response per request, the last one repeats
 //   download(server.url("/a.bin")) ...; server.requests() lists what arrived, in order.
 // Unknown paths answer 404. Every response carries "Connection: close" and ends with a close.
 #include <chrono>
@@ -39,6 +44,9 @@ public:
         std::size_t stallAfter = never;                  // stop sending after this many body bytes ...
         std::chrono::milliseconds stallFor{60 * 1000};  // ... for this long (or until the server stops)
         std::size_t dropAfter = never;                   // reset the connection after this many bytes
+        bool resetAtOnce = false;                        // reset the connection before any answer
+        bool ranges = false;                             // honour "Range: bytes=N-" (and "If-Range")
+        std::chrono::milliseconds dribble{0};            // a pause before every single byte
     };
 
     struct Request {
@@ -61,6 +69,7 @@ public:
     std::string url(const std::string& path) const;
 
     void serve(const std::string& path, Response response);
+    void serveSequence(const std::string& path, std::vector<Response> responses);
     void serveBytes(const std::string& path, std::string body);
     void serveFile(const std::string& path, const std::string& file);
     void redirect(const std::string& path, const std::string& location, int status = 302);
@@ -78,7 +87,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
-    std::map<std::string, Response> routes_;
+    std::map<std::string, std::vector<Response>> routes_;
+    std::map<std::string, std::size_t> served_;
     std::vector<Request> requests_;
     std::vector<std::uintptr_t> open_;
     std::vector<std::thread> workers_;

@@ -11,4 +11,10 @@ void FileOutputStream::write(const char* data, std::size_t size) {
         win32::throwLastError<IOException>("Writing to " + path_ + " failed");
 }
 
+void FileOutputStream::restart() {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_))
+        win32::throwLastError<IOException>("Emptying " + path_ + " failed");
+}
+
 }  // namespace zu::net

@@ -1,17 +1,20 @@
 #pragma once
-// One GET per call; the body goes to memory, a file or an output stream.
+// Downloads over HTTP(S); the body goes to memory, a file or an output stream.
 //   zu::net::HttpDownloader d;            // or HttpDownloader(2.0f) for a 2-second time-out
 //   d.download("http://host/a.swf", "C:/x/static/a.swf");
-// Errors: ZUDownloadException before the body (no connection, time-out, too many redirections),
-// ZUFileException for the file or a body that breaks off. A status other than 200 raises nothing.
+// Every download may take several attempts (see `transfer`). Errors: ZUDownloadException for the
+// request and the transfer (no connection, time-out, too many redirections, the attempts used up),
+// ZUFileException for the file. A status other than 200 that is not worth another attempt raises nothing.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "zu/net/downloader.h"
 #include "zu/net/httprequest.h"
+#include "zu/net/settings.h"
 
 namespace zu::net {
 
@@ -20,8 +23,7 @@ public:
     using Prepare = std::function<void(HttpRequest&)>;
     using Handle = std::function<void(InputStream& body, HttpRequest& request)>;
 
-    explicit HttpDownloader(float timeoutSeconds = HttpRequest::defaultTimeout)
-        : timeoutSeconds_(timeoutSeconds) {}
+    explicit HttpDownloader(float timeoutSeconds = HttpRequest::defaultTimeout);
 
     std::string read(const std::string& url) override;
     std::string read(const Uri& uri) override;
@@ -39,17 +41,46 @@ public:
     // someone left at that name), with `security` as its access list; the folder must exist.
     int downloadNewFile(const Uri& uri, const std::string& path, SECURITY_ATTRIBUTES* security);
 
-    // The engine: request, optional preparation, send, and `handle` only for status 200. Returns the status.
-    virtual int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
+    // Where `transfer` puts the body. `open` comes before the first byte of a 200 answer, `restart`
+    // when the bytes written so far must go (the content changed), `finish` after the last byte.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void open() {}
+        virtual void write(const char* data, std::size_t size) = 0;
+        virtual void restart() = 0;
+        virtual void finish() {}
+    };
+
+    // The engine of every download: up to kMaxAttempts attempts while the failures are transient (no
+    // connection, a reset, a time-out, a body cut short, 408/429/500/502/503/504), waiting 1, 2, 4, 8 s
+    // (±20 %, or the server's "Retry-After" up to 30 s) between them; a body that broke off resumes with
+    // "Range" and "If-Range" where the server named a validator. Returns the final status: 200 when the
+    // body is complete in `sink`, or a status not worth another attempt (nothing was written then).
+    int transfer(const Uri& uri, Sink& sink);
+
+    // One request: optional preparation, send, and `handle` only for status 200. Returns the status.
+    int perform(const Uri& uri, const Prepare& prepare, const Handle& handle);
+
+    // Where a body stream starts within the whole content, for streams that count their bytes.
+    struct Position {
+        std::int64_t offset = 0;    // bytes already held before this stream's first byte
+        std::int64_t total = -1;    // the whole content's length, -1 when unknown
+        std::int64_t reported = 0;  // the highest running total told so far
+    };
     // The hook through which the body is read; returns it unchanged here.
-    virtual std::unique_ptr<InputStream> wrapStream(std::unique_ptr<InputStream> body,
-                                                    const HttpHeaders& headers);
+    virtual std::unique_ptr<InputStream> wrapStream(std::unique_ptr<InputStream> body, const HttpHeaders& headers,
+                                                    const Position& position);
     virtual std::unique_ptr<HttpRequest> createRequest(const Uri& uri);
 
     float timeout() const noexcept { return timeoutSeconds_; }
+    const DownloadLimits& limits() const noexcept { return limits_; }
+    // A smaller limit for what this downloader fetches (the installer movie).
+    void setMaxBytes(std::int64_t maxBytes) noexcept { limits_.maxBytes = maxBytes; }
 
 private:
     float timeoutSeconds_;
+    DownloadLimits limits_;
 };
 
 }  // namespace zu::net

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <utility>
 #include <vector>
 
 #include "win32/handle.h"
@@ -10,6 +11,7 @@
 #include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/net/neterrors.h"
+#include "zu/net/settings.h"
 #include "zu/net/userproxy.h"
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
@@ -82,23 +84,77 @@ long long announcedLength(const HttpHeaders& headers) {
     return value;
 }
 
+// ERROR_WINHTTP_CONNECTION_ERROR: what Windows reports for a body cut short.
+constexpr unsigned long kConnectionBroken = 12030;
+
+bool asciiEqual(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// From https a redirection may only lead to the server asked or to one of the configured download
+// servers: the certificate proves the host, not that the host is one the program means to trust.
+bool isApprovedSecureRedirect(const Uri& original, const Uri& to) {
+    auto sameServer = [&](const Uri& a) {
+        return a.scheme() == to.scheme() && a.port() == to.port() && asciiEqual(a.host(), to.host());
+    };
+    if (sameServer(original)) return true;
+    for (const std::string& server : configuredServers()) {
+        try {
+            if (sameServer(Uri::parse(server))) return true;
+        } catch (const IllegalArgumentException&) {
+        }
+    }
+    return false;
+}
+
 class BodyStream : public InputStream {
 public:
-    BodyStream(std::shared_ptr<HttpRequest::Connection> connection, std::string name, long long expected)
-        : connection_(std::move(connection)), name_(std::move(name)), expected_(expected) {}
+    BodyStream(std::shared_ptr<HttpRequest::Connection> connection, std::string name, long long expected,
+               unsigned long long deadline)
+        : connection_(std::move(connection)), name_(std::move(name)), expected_(expected), deadline_(deadline) {}
 
+    // Fills the buffer from what the connection has, one piece at a time: a read that fails part way
+    // (a stall, a reset) hands over what came before it and fails the next call, so a resumed download
+    // goes on from the last byte that arrived; and a body that trickles returns once its deadline passed.
     std::size_t read(char* buffer, std::size_t size) override {
+        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
         if (!connection_ || !connection_->request) throw IOException("The connection is closed");
-        DWORD want = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
-        DWORD got = 0;
-        if (!WinHttpReadData(connection_->request.get(), buffer, want, &got)) fail("WinHttpReadData");
-        received_ += got;
+        HINTERNET request = connection_->request.get();
+        std::size_t filled = 0;
+        try {
+            while (filled < size) {
+                DWORD available = 0;
+                if (!WinHttpQueryDataAvailable(request, &available)) fail("WinHttpQueryDataAvailable");
+                if (available == 0) break;
+                const std::size_t room = size - filled;
+                DWORD want = available < room ? available : static_cast<DWORD>(room > 0x7FFFFFFF ? 0x7FFFFFFF : room);
+                DWORD got = 0;
+                if (!WinHttpReadData(request, buffer + filled, want, &got)) fail("WinHttpReadData");
+                if (got == 0) break;
+                filled += got;
+                if (deadline_ && GetTickCount64() >= deadline_) break;
+            }
+        } catch (...) {
+            if (filled == 0) throw;
+            pending_ = std::current_exception();
+        }
+        received_ += static_cast<long long>(filled);
         // A connection that ends before the announced length is a broken body, not its end (Windows'
         // WinHTTP reports this itself; Wine's returns a plain end).
-        if (got == 0 && size > 0 && expected_ >= 0 && received_ < expected_)
-            throw IOException("The connection closed after " + std::to_string(received_) + " of " +
-                              std::to_string(expected_) + " bytes");
-        return got;
+        if (filled == 0 && size > 0 && expected_ >= 0 && received_ < expected_)
+            throw NetworkException(kConnectionBroken, "The connection closed after " + std::to_string(received_) +
+                                                          " of " + std::to_string(expected_) + " bytes");
+        // Bytes past the announced length are not the content.
+        if (expected_ >= 0 && received_ > expected_)
+            throw IOException("The server sent more than the " + std::to_string(expected_) + " bytes it announced");
+        return filled;
     }
     void close() override { connection_.reset(); }
     std::string name() const override { return name_; }
@@ -107,7 +163,9 @@ private:
     std::shared_ptr<HttpRequest::Connection> connection_;
     std::string name_;
     long long expected_;
+    unsigned long long deadline_;  // GetTickCount64 value, 0 for none
     long long received_ = 0;
+    std::exception_ptr pending_;
 };
 
 // The session's own proxy: the user's settings as WinHTTP applies them where the system offers that
@@ -155,6 +213,8 @@ HttpRequest::HttpRequest(Uri uri, float timeoutSeconds)
 
 HttpRequest::~HttpRequest() { close(); }
 
+void HttpRequest::addHeader(std::string line) { extraHeaders_.push_back(win32::widen(line)); }
+
 void HttpRequest::execute() {
     auto connection = std::make_shared<Connection>();
     int ms = timeoutSeconds_ <= 0 ? 0 : static_cast<int>(timeoutSeconds_ * 1000.0f + 0.5f);
@@ -188,6 +248,10 @@ void HttpRequest::execute() {
         WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
         WinHttpAddRequestHeaders(request, L"Connection: close", static_cast<DWORD>(-1),
                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+        for (const std::wstring& line : extraHeaders_)
+            if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(-1),
+                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+                fail("WinHttpAddRequestHeaders");
         if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             fail("WinHttpSendRequest");
         if (!WinHttpReceiveResponse(request, nullptr)) fail("WinHttpReceiveResponse");
@@ -208,6 +272,9 @@ void HttpRequest::execute() {
             if (isInsecureRedirect(target, next))
                 throw IOException("Refusing the redirection from " + target.text() + " to " + next.text() +
                                   ": it leaves https for plain http");
+            if (target.isSecure() && !isApprovedSecureRedirect(uri_, next))
+                throw IOException("Refusing the redirection from " + target.text() + " to " + next.text() +
+                                  ": it is not one of the download servers");
             target = std::move(next);
             continue;
         }
@@ -221,7 +288,7 @@ void HttpRequest::execute() {
 
 std::unique_ptr<InputStream> HttpRequest::bodyStream() {
     if (!connection_) throw IOException("The request has not been sent");
-    return std::make_unique<BodyStream>(connection_, finalUri_.text(), announcedLength(headers_));
+    return std::make_unique<BodyStream>(connection_, finalUri_.text(), announcedLength(headers_), deadline_);
 }
 
 void HttpRequest::close() noexcept {

@@ -1,8 +1,10 @@
 #pragma once
 // One HTTP GET over WinHTTP (TLS and the system proxy come with it). Redirections 301, 302, 303 and
-// 307 are followed here, at most 5; the time-out bounds every wait for the server, headers and body.
+// 307 are followed here, at most 5; from https only to https and only to the request's own server or a
+// configured download server. The time-out bounds every wait for the server, headers and body.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zu/net/httpheaders.h"
 #include "zu/net/stream.h"
@@ -19,6 +21,13 @@ public:
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // A header line ("Range: bytes=10-") sent with the request, also after a redirection.
+    void addHeader(std::string line);
+
+    // A body read returns early once GetTickCount64() passes `tick` (0: never), so that a caller with a
+    // deadline gets to check it even while the server trickles.
+    void setReadDeadline(unsigned long long tick) noexcept { deadline_ = tick; }
 
     // Sends the request and reads the status line and headers. Failures (name resolution, connection,
     // time-out, invalid response, too many redirections) raise zu::IOException.
@@ -46,6 +55,8 @@ private:
     float timeoutSeconds_;
     int status_ = 0;
     HttpHeaders headers_;
+    std::vector<std::wstring> extraHeaders_;
+    unsigned long long deadline_ = 0;
     std::shared_ptr<Connection> connection_;
 };
 

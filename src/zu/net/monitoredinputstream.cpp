@@ -42,6 +42,14 @@ MonitoredInputStream::MonitoredInputStream(std::unique_ptr<InputStream> inner, c
     if (auto length = headers.find("Content-Length")) contentLength_ = toInt(*length).value_or(-1);
 }
 
+MonitoredInputStream::MonitoredInputStream(std::unique_ptr<InputStream> inner, std::int64_t offset,
+                                           std::int64_t total, std::int64_t reported, ProgressCallback progress)
+    : TracingInputStream(std::move(inner)),
+      contentLength_(total > kIntMax ? -1 : static_cast<std::int32_t>(total)),
+      bytesRead_(static_cast<std::int32_t>(offset)),
+      floor_(reported),
+      progress_(std::move(progress)) {}
+
 // The trace text of a read is "<name>: read <n> bytes"; the name may hold spaces, so the pieces are
 // counted from the end.
 void MonitoredInputStream::trace(const std::string& text) {
@@ -53,6 +61,7 @@ void MonitoredInputStream::trace(const std::string& text) {
     if (!count || *count == 0) return;
     // Wraps like the 32-bit counter it models instead of overflowing.
     bytesRead_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytesRead_) + static_cast<std::uint32_t>(*count));
+    if (bytesRead_ <= floor_) return;
     progress_(bytesRead_, contentLength_);
 }
 

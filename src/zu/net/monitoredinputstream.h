@@ -17,6 +17,10 @@ class MonitoredInputStream : public TracingInputStream {
 public:
     MonitoredInputStream(std::unique_ptr<InputStream> inner, const HttpHeaders& headers,
                          ProgressCallback progress);
+    // A stream that continues a download: the running total starts at `offset` bytes, `total` is the
+    // whole length, and nothing is told until the total passes `reported`, the highest told before.
+    MonitoredInputStream(std::unique_ptr<InputStream> inner, std::int64_t offset, std::int64_t total,
+                         std::int64_t reported, ProgressCallback progress);
 
     std::int32_t contentLength() const noexcept { return contentLength_; }
     std::int32_t bytesRead() const noexcept { return bytesRead_; }
@@ -27,6 +31,7 @@ protected:
 private:
     std::int32_t contentLength_ = -1;
     std::int32_t bytesRead_ = 0;
+    std::int64_t floor_ = INT64_MIN;
     ProgressCallback progress_;
 };
 

@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "zu/exception.h"
+
 namespace zu::net {
+
+void OutputStream::restart() { throw IOException("This output cannot start over"); }
 
 void copyStream(InputStream& in, OutputStream& out) {
     std::vector<char> buffer(copyBufferSize);

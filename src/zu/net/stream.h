@@ -22,6 +22,9 @@ public:
     // Writes all `size` bytes or raises zu::IOException.
     virtual void write(const char* data, std::size_t size) = 0;
     virtual void flush() {}
+    // Drops everything written so far, for a download that must start over; zu::IOException where the
+    // output cannot do that.
+    virtual void restart();
 };
 
 // Copies `in` to `out` until `in` ends, through one fixed buffer: memory does not grow with the data.
@@ -32,6 +35,7 @@ void copyStream(InputStream& in, OutputStream& out);
 class StringOutputStream : public OutputStream {
 public:
     void write(const char* data, std::size_t size) override { text_.append(data, size); }
+    void restart() override { text_.clear(); }
     const std::string& str() const noexcept { return text_; }
     std::string take() noexcept { return std::move(text_); }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "win32/files.h"
@@ -164,6 +165,7 @@ TEST_F(Install, UnreachableHostIsADownloadError) {
         test::HttpServer gone;
         port = gone.port();
     }
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");  // five attempts, 10 ms apart
     EXPECT_THROW(FlashInstaller::install("http://127.0.0.1:" + std::to_string(port) + "/x.exe"),
                  zu::ZUDownloadException);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
@@ -181,12 +182,14 @@ TEST(HttpDownloader, ConnectionRefusedIsADownloadError) {
         port = gone.port();
     }
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");
     try {
         HttpDownloader(2.0f).read(url);
         FAIL() << "no exception";
     } catch (const zu::ZUDownloadException& e) {
-        EXPECT_EQ(std::string(e.what()), "Getting an input stream for " + url + " failed");
-        EXPECT_NE(e.cause(), nullptr);
+        // A refused connection is worth another attempt, up to five.
+        EXPECT_EQ(std::string(e.what()), "Getting an input stream for " + url + " failed after 5 attempts");
+        EXPECT_THAT(causeOf(e), HasSubstr("12029"));
     }
 }
 
@@ -201,6 +204,7 @@ TEST(HttpDownloader, SilentServerTimesOutBeforeTheHeaders) {
     ASSERT_EQ(listen(s, 4), 0);
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");
     TempFolder dir;
     auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(HttpDownloader(1.0f).download(url, dir / "x.bin"), zu::ZUDownloadException);
@@ -208,7 +212,8 @@ TEST(HttpDownloader, SilentServerTimesOutBeforeTheHeaders) {
     closesocket(s);
 }
 
-TEST(HttpDownloader, StallInTheBodyLongerThanTheTimeoutIsAFileError) {
+// Without a validator every attempt starts over; after the fifth the error says so and keeps the cause.
+TEST(HttpDownloader, StallInTheBodyLongerThanTheTimeoutFailsAfterEveryAttempt) {
     test::HttpServer server;
     test::HttpServer::Response r;
     r.body = nettest::patternBody(100000);
@@ -217,33 +222,34 @@ TEST(HttpDownloader, StallInTheBodyLongerThanTheTimeoutIsAFileError) {
     server.serve("/stall", r);
     TempFolder dir;
     std::string path = dir / "stall.bin";
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");
     auto start = std::chrono::steady_clock::now();
     try {
         HttpDownloader(1.0f).download(server.url("/stall"), path);
         FAIL() << "no exception";
-    } catch (const zu::ZUDownloadException&) {
-        FAIL() << "a broken body is not a download error";
-    } catch (const zu::ZUFileException& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to the file at " + path);
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(std::string(e.what()), "Downloading " + server.url("/stall") + " failed after 5 attempts");
         EXPECT_NE(e.cause(), nullptr);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
-    // The partial file stays where it is: whatever arrived before the stall (how much of it a read had
-    // handed over depends on the platform's client).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(server.requestCount("/stall"), 5u);
+    // The partial file stays where it is: whatever arrived before the last stall.
     ASSERT_TRUE(win32::pathExists(path));
     std::string partial = test::readFile(path);
     EXPECT_LE(partial.size(), 40000u);
     EXPECT_TRUE(sameBytes(partial, r.body.substr(0, partial.size())));
 }
 
-TEST(HttpDownloader, ConnectionDroppedInTheBodyIsAFileError) {
+TEST(HttpDownloader, ConnectionDroppedInTheBodyEveryTimeFailsAfterEveryAttempt) {
     test::HttpServer server;
     test::HttpServer::Response r;
     r.body = nettest::patternBody(100000);
     r.dropAfter = 5000;
     server.serve("/drop", r);
     TempFolder dir;
-    EXPECT_THROW(HttpDownloader(5.0f).download(server.url("/drop"), dir / "d.bin"), zu::ZUFileException);
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");
+    EXPECT_THROW(HttpDownloader(5.0f).download(server.url("/drop"), dir / "d.bin"), zu::ZUDownloadException);
+    EXPECT_EQ(server.requestCount("/drop"), 5u);
 }
 
 TEST(HttpDownloader, TargetThatIsAFolderIsAFileError) {

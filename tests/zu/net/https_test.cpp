@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/envsetting.h"
 #include "testfiles.h"
 #include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
@@ -53,6 +54,29 @@ TEST(Https, RedirectionToPlainHttpIsRefused) {
         EXPECT_EQ(std::string(e.what()), "Getting an input stream for " + url + " failed");
         EXPECT_EQ(e.causeMessage(), "Refusing the redirection from " + url +
                                         " to http://127.0.0.1:9/secure.txt: it leaves https for plain http");
+    }
+}
+
+// From https only to the server asked or to a configured download server (the certificate proves a
+// host, not that it is one of ours).
+TEST(Https, RedirectionToAnotherHostIsRefusedUnlessItIsADownloadServer) {
+    std::string url = "https://127.0.0.1:" + port() + "/to-elsewhere";
+    try {
+        zu::net::HttpDownloader(10.0f).read(url);
+        FAIL() << "followed";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(std::string(e.what()), "Getting an input stream for " + url + " failed");
+        EXPECT_EQ(e.causeMessage(), "Refusing the redirection from " + url +
+                                        " to https://localhost:9/secure.txt: it is not one of the download servers");
+    }
+    // As the .NET server it is followed (and nothing listens there).
+    test::EnvSetting server(L"VELVIN_DOTNET_SERVER", L"https://localhost:9");
+    test::EnvSetting waits(L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10");
+    try {
+        zu::net::HttpDownloader(10.0f).read(url);
+        FAIL() << "no exception";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_THAT(e.causeMessage(), testing::Not(testing::HasSubstr("Refusing")));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/publisher.h"
+
+#include "zu/net/retryrules.h"
 #include "zu/net/uri.h"
 
 using namespace zu::net;
@@ -177,5 +179,111 @@ TEST(Publisher, AcceptsOnlyWhatItNames) {
 }
 
 TEST(Publisher, KeepsItsKindForMessages) { EXPECT_EQ(Publisher("the maker's programs", "X").kind(), "the maker's programs"); }
+
+TEST(MonitoredInputStream, AContinuedStreamCountsOnFromTheOffsetAndNeverGoesBack) {
+    struct Case {
+        std::int64_t offset, reported;
+        std::vector<std::size_t> chunks;
+        std::vector<std::int32_t> told;
+    };
+    for (const Case& c : {Case{100, 100, {5, 3}, {105, 108}},     // resumed after 100 bytes
+                          Case{0, 10, {4, 4, 4}, {12}},            // started over after 10 told
+                          Case{0, 0, {2}, {2}}}) {
+        std::vector<std::int32_t> told;
+        MonitoredInputStream s(std::make_unique<ChunkStream>(c.chunks, "body"), c.offset, 1000, c.reported,
+                               [&](std::int32_t done, std::int32_t total) {
+                                   EXPECT_EQ(total, 1000);
+                                   told.push_back(done);
+                               });
+        char buffer[16];
+        while (s.read(buffer, sizeof buffer)) {
+        }
+        EXPECT_EQ(told, c.told) << c.offset << " " << c.reported;
+    }
+}
+
+TEST(RetryRules, OnlyTheServersPassingTroublesAreTransient) {
+    for (int status : {408, 429, 500, 502, 503, 504}) EXPECT_TRUE(isTransientStatus(status)) << status;
+    for (int status : {200, 206, 301, 400, 401, 403, 404, 407, 410, 416, 501, 505}) EXPECT_FALSE(isTransientStatus(status)) << status;
+    for (unsigned long code : {12002ul, 12029ul, 12030ul, 12152ul, 10053ul, 10054ul, 10060ul, 10061ul, 0x80090318ul})
+        EXPECT_TRUE(isTransientNetworkError(code)) << code;
+    // A name that does not resolve, certificates and TLS, a bad address, cancelled, redirections.
+    for (unsigned long code : {12007ul, 12175ul, 12157ul, 12045ul, 12038ul, 12037ul, 12005ul, 12017ul, 12156ul, 5ul})
+        EXPECT_FALSE(isTransientNetworkError(code)) << code;
+}
+
+TEST(RetryRules, WaitsDoubleWithASpreadOfAFifthAndTheServersWishIsCapped) {
+    struct Case {
+        int failed;
+        std::int64_t first;
+        double spread;
+        std::optional<std::int64_t> retryAfterMs;
+        std::int64_t expected;
+    };
+    for (const Case& c : {Case{1, 1000, 0.0, {}, 1000}, Case{2, 1000, 0.0, {}, 2000}, Case{3, 1000, 0.0, {}, 4000},
+                          Case{4, 1000, 0.0, {}, 8000}, Case{1, 1000, 1.0, {}, 1200}, Case{4, 1000, -1.0, {}, 6400},
+                          Case{2, 10, 0.5, {}, 22}, Case{3, 1000, 0.0, 5000, 5000}, Case{1, 1000, 0.7, 0, 0},
+                          Case{1, 1000, 0.0, 120000, 30000}, Case{1, 10, 0.0, 120000, 300}}) {
+        EXPECT_EQ(retryWaitMs(c.failed, c.first, c.spread, c.retryAfterMs), c.expected)
+            << c.failed << " " << c.first << " " << c.spread;
+    }
+}
+
+TEST(RetryRules, RetryAfterIsSecondsOrAnHttpDate) {
+    const std::int64_t now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    };
+    for (const Case& c : {Case{"120", 120}, Case{" 0 ", 0}, Case{"Sun, 06 Nov 1994 08:50:07 GMT", 30},
+                          Case{"Sun, 06 Nov 1994 08:49:00 GMT", 0}, Case{"Mon, 07 Nov 1994 08:49:37 GMT", 86400},
+                          Case{"Thu, 01 Jan 1970 00:00:00 GMT", 0}, Case{"-5", std::nullopt},
+                          Case{"soon", std::nullopt}, Case{"Sun, 06 Foo 1994 08:49:37 GMT", std::nullopt},
+                          Case{"Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt}, Case{"", std::nullopt}}) {
+        EXPECT_EQ(parseRetryAfter(c.text, now), c.seconds) << c.text;
+    }
+}
+
+TEST(RetryRules, ContentRangeAndWhetherItContinuesTheBytesHeld) {
+    auto range = parseContentRange("bytes 100-199/200");
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(continuesAt(*range, 100, 200));
+    EXPECT_FALSE(continuesAt(*range, 99, 200));   // not where the held bytes end
+    EXPECT_FALSE(continuesAt(*range, 100, 300));  // another length: another content
+    auto open = parseContentRange("bytes 5-9/*");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->total, -1);
+    EXPECT_FALSE(continuesAt(*open, 5, 10));
+    ASSERT_TRUE(parseContentRange("bytes 100-149/200"));
+    EXPECT_FALSE(continuesAt(*parseContentRange("bytes 100-149/200"), 100, 200));  // stops short
+    for (const char* bad : {"", "bytes */200", "bytes 10-5/20", "bytes 0-20/20", "items 0-1/2", "bytes 0-1", "bytes a-1/2"})
+        EXPECT_FALSE(parseContentRange(bad)) << bad;
+}
+
+TEST(RetryRules, TheValidatorIsAStrongETagElseLastModified) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> headers;
+        const char* expected;
+    };
+    for (const Case& c : {Case{{{"ETag", "\"v1\""}, {"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}}, "\"v1\""},
+                          Case{{{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}}, "Sun, 06 Nov 1994 08:49:37 GMT"},
+                          Case{{{"ETag", "W/\"weak\""}, {"Last-Modified", "Mon, 07 Nov 1994 08:49:37 GMT"}},
+                               "Mon, 07 Nov 1994 08:49:37 GMT"},
+                          Case{{{"ETag", "W/\"weak\""}}, ""}, Case{{}, ""}}) {
+        HttpHeaders headers;
+        for (auto [name, value] : c.headers) headers.add(name, value);
+        EXPECT_EQ(rangeValidator(headers), c.expected);
+    }
+}
+
+TEST(RetryRules, SecondsForTheLog) {
+    EXPECT_EQ(secondsText(2000), "2");
+    EXPECT_EQ(secondsText(1700), "1.7");
+    EXPECT_EQ(secondsText(12), "0.012");
+    EXPECT_EQ(secondsText(0), "0");
+    EXPECT_EQ(parseCount("123"), 123);
+    EXPECT_FALSE(parseCount("1x"));
+    EXPECT_FALSE(parseCount("9999999999999999999"));
+}
 
 }  // namespace

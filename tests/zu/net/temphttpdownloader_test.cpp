@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
@@ -59,6 +60,8 @@ std::vector<std::string> lines(const std::string& text) {
 std::string fileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 struct Fixture : testing::Test {
+    // Broken downloads are tried five times: with 10 ms between them.
+    test::EnvSetting waits{L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10"};
     test::HttpServer server;
     TempFolder dir;
     std::string record = dir / "record.txt";
@@ -290,7 +293,7 @@ TEST_F(Fixture, FailedDownloadIsADownloadError) {
         FAIL() << "no exception";
     } catch (const zu::ZUDownloadException& e) {
         EXPECT_EQ(std::string(e.what()), "The file failed to download from " + url);
-        EXPECT_EQ(zu::messageOf(e.cause()), "Getting an input stream for " + url + " failed");
+        EXPECT_EQ(zu::messageOf(e.cause()), "Getting an input stream for " + url + " failed after 5 attempts");
     }
     EXPECT_FALSE(called);
 }

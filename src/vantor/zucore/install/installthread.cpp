@@ -49,6 +49,9 @@ void InstallThread::run() {
     } catch (const std::exception& e) {
         const std::string message = e.what();
         zu::logger::info("Installation failed: " + message);
+        // Which of refused certificates, refused connections or a full disk it was: the causes tell.
+        const std::vector<std::string> chain = zu::causeChain(std::current_exception());
+        for (std::size_t i = 1; i < chain.size(); ++i) zu::logger::info("Caused by: " + chain[i]);
         try {
             onError(message);
         } catch (const std::exception& reportError) {
