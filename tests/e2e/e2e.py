@@ -787,8 +787,10 @@ def case_planted_data_folder(h):
         c.equal(run.exit_code(), 0, "exit code")
         c.equal(len(moved), 1, "the planted folder was moved aside once")
         if moved:
+            # Whoever meets the folder first names it: the data folder's users with "/", the run folders with "\\".
             c.that(f"The folder C:/ProgramData/zev is not owned by SYSTEM or the Administrators; moved to "
-                   f"C:/ProgramData/{moved[0].name} and made anew" in run.log, "the move is logged")
+                   f"C:/ProgramData/{moved[0].name} and made anew" in [l.replace("\\", "/") for l in run.log],
+                   "the move is logged")
             c.equal((moved[0] / "config" / "desktopdata.cfg").read_bytes(), b"coredir=C:/planted\r\n",
                     "the planted file is left where it was moved, unused")
         c.equal(base.stat().st_uid, os.getuid(), "the data folder is the program's own")

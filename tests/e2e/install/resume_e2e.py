@@ -72,11 +72,20 @@ def install_movie(wait):
                       f"wait {wait} 90000", "pause 500", "fscommand quit"]) + "\n"
 
 
-def zev():
-    return e2e.temp_folder() / "ZEV"
+def kept(st, name):
+    """A file of the unpacking folder as the stand-in Installer.exe saw it (the run folder goes afterwards)."""
+    return st.work / "kept" / name
+
+
+def keep_script(st, *names):
+    (st.work / "kept").mkdir(exist_ok=True)
+    for name in names:
+        kept(st, name).unlink(missing_ok=True)
+    st.script(SCRIPT + "".join(f"keep {name} {e2e.win_path(kept(st, name))}\n" for name in names))
 
 
 def case_cut(h, st, ng):
+    keep_script(st, "installer.zip")
     ng.cut(f"{PACKAGE} 30000")
     run = h.run("resume_cut", install_movie("OnComplete"), timeout=180)
     c = e2e.Checks()
@@ -89,7 +98,7 @@ def case_cut(h, st, ng):
     c.that(any(l.startswith("Resuming " + ng.origin + PACKAGE + " at byte ") for l in run.log), "the resumption is logged")
     c.that(any(l.startswith("Download attempt 1 of 5 for " + ng.origin + PACKAGE + " failed: ") for l in run.log),
            "the failed attempt is logged")
-    c.that(zev().joinpath("installer.zip").read_bytes() == (ng.dir / "root" / PACKAGE[1:]).read_bytes(),
+    c.that(kept(st, "installer.zip").read_bytes() == (ng.dir / "root" / PACKAGE[1:]).read_bytes(),
            "the installed package is the served one, byte for byte")
     c.that(st.records["installer"].exists(), "Installer.exe ran")
     c.equal(run.exit_code(), 0, "exit code")
@@ -103,23 +112,21 @@ def case_changed(h, st, ng):
         for info in old.infolist():
             new.writestr(info, old.read(info.filename))
         new.writestr("changed.txt", "the second version\n")
-    (zev() / "changed.txt").unlink(missing_ok=True)
+    keep_script(st, "installer.zip", "changed.txt")
     ng.cut(f"{PACKAGE} 30000 REPLACE {newer} {served_file}")
-    try:
-        run = h.run("resume_changed", install_movie("OnComplete"), timeout=180)
-        c = e2e.Checks()
-        c.equal(texts(run, "OnComplete"), ["Installed"], "the installation completes")
-        served = ng.served(PACKAGE)
-        c.equal([x[0] for x in served], ["200", "200"],
-                f"the range was refused for the changed file and the whole new one sent: {served}")
-        c.that(zev().joinpath("installer.zip").read_bytes() == newer.read_bytes(),
-               "the installed package is the new one, byte for byte (no mix of the two)")
-        c.equal((zev() / "changed.txt").read_text() if (zev() / "changed.txt").exists() else None,
-                "the second version\n", "the new package's extra file was unpacked")
-        c.equal(run.exit_code(), 0, "exit code")
-        return c.done(run)
-    finally:
-        (zev() / "changed.txt").unlink(missing_ok=True)
+    run = h.run("resume_changed", install_movie("OnComplete"), timeout=180)
+    c = e2e.Checks()
+    c.equal(texts(run, "OnComplete"), ["Installed"], "the installation completes")
+    served = ng.served(PACKAGE)
+    c.equal([x[0] for x in served], ["200", "200"],
+            f"the range was refused for the changed file and the whole new one sent: {served}")
+    c.that(kept(st, "installer.zip").read_bytes() == newer.read_bytes(),
+           "the installed package is the new one, byte for byte (no mix of the two)")
+    changed = kept(st, "changed.txt")
+    c.equal(changed.read_text() if changed.exists() else None, "the second version\n",
+            "the new package's extra file was unpacked")
+    c.equal(run.exit_code(), 0, "exit code")
+    return c.done(run)
 
 
 def case_missing(h, st, ng):
