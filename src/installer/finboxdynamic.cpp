@@ -1,14 +1,11 @@
 #include "installer/finboxdynamic.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <optional>
-#include <random>
 
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
+#include "win32/privatefolder.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/io/compress/packedimage.h"
@@ -17,50 +14,19 @@
 namespace finboxdynamic {
 namespace {
 
-// The library's state for the life of the process (one library per process).
+// The library's state for the life of the process (one library per process). Members go in reverse
+// order: the module first, then the lock on its file, then the folder with what is left in it.
 struct Library {
-    win32::UniqueModule module;
-    std::wstring folder;
+    std::optional<win32::PrivateFolder> folder;
     std::wstring path;
+    win32::UniqueHandle file;  // read sharing only: the loaded file cannot be changed or swapped
+    win32::UniqueModule module;
     EntryPoints entries;
 };
 
 Library& library() {
     static Library instance;
     return instance;
-}
-
-// Protected list (no inherited entries): full control for SYSTEM, Administrators and the owner. An
-// elevated program's objects are owned by the Administrators group, so nothing unelevated may write.
-constexpr wchar_t kFolderSecurity[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)";
-
-std::wstring randomName() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::wstring name = L"vdi-";
-    for (int i = 0; i < 10; ++i) name.push_back(static_cast<wchar_t>(kChars[pick(device)]));
-    return name;
-}
-
-std::wstring createPrivateFolder() {
-    wchar_t temp[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH) throw zu::IOException("Unable to find the temporary folder");
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderSecurity, SDDL_REVISION_1, &descriptor,
-                                                              nullptr))
-        win32::throwLastError<zu::IOException>("Unable to build the library folder's access list");
-    win32::UniqueLocal descriptorOwner(descriptor);
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::wstring folder = std::wstring(temp) + randomName();
-        // A folder that already exists is someone else's: only a folder we created ourselves is used.
-        if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            win32::throwLastError<zu::IOException>("Unable to create a folder for the Flash library");
-    }
-    throw zu::IOException("Unable to create a folder for the Flash library");
 }
 
 void writeImage(const std::wstring& path, std::string_view image) {
@@ -96,9 +62,14 @@ void load(std::string_view image) {
     Library& lib = library();
     if (lib.module) return;
     try {
-        lib.folder = createPrivateFolder();
-        lib.path = lib.folder + L"\\flashhost.dll";
+        // A new folder of this run under a parent users cannot change (not the user's %TEMP%, whose owner
+        // could rename the folder away and put another library in its place before the load).
+        lib.folder.emplace(win32::PrivateFolder::create());
+        lib.path = win32::widen(lib.folder->path()) + L"\\flashhost.dll";
         writeImage(lib.path, image);
+        lib.file.reset(CreateFileW(lib.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!lib.file) win32::throwLastError<zu::Exception>("Unable to open the Flash library file");
         lib.module.reset(LoadLibraryW(lib.path.c_str()));
         if (!lib.module) win32::throwLastError<zu::Exception>("Unable to load the Flash library");
         HMODULE m = lib.module.get();
@@ -115,10 +86,9 @@ void load(std::string_view image) {
     } catch (...) {
         lib.module.reset();
         lib.entries = {};
-        if (!lib.path.empty()) DeleteFileW(lib.path.c_str());
-        if (!lib.folder.empty()) RemoveDirectoryW(lib.folder.c_str());
+        lib.file.reset();
+        lib.folder.reset();
         lib.path.clear();
-        lib.folder.clear();
         throw;
     }
 }
@@ -129,15 +99,15 @@ void unload() noexcept {
     zu::logger::info("Static FINBOX destructor");
     lib.entries = {};
     lib.module.reset();
+    lib.file.reset();
     std::string path = win32::narrow(lib.path);
     zu::logger::info("Deleting finbox dll: " + path);
     if (DeleteFileW(lib.path.c_str()))
         zu::logger::info("Successfully deleted finbox dll");
     else
         zu::logger::info("Error deleting finbox dll: " + win32::errorText(GetLastError()));
-    RemoveDirectoryW(lib.folder.c_str());
+    lib.folder.reset();
     lib.path.clear();
-    lib.folder.clear();
     zu::logger::info("Static FINBOX destructor Complete");
 }
 

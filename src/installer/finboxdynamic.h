@@ -2,9 +2,9 @@
 // The Flash control library, carried in the program's resources: written out at start-up, loaded,
 // its entry points resolved by name; unloaded and deleted at exit.
 //
-// The image goes into a fresh folder whose access list admits only SYSTEM, the Administrators and
-// the folder's owner, so that while an elevated program loads it no unelevated process can swap the
-// file (the usual world-writable temporary file would be a privilege escalation).
+// The image goes into a new run folder (win32::PrivateFolder: protected, under a parent standard users
+// cannot change) and stays open without write sharing until it is unloaded, so that no unelevated
+// process can swap the file an elevated program loads (a file in the user's %TEMP% would let it).
 #include <windows.h>
 
 #include <string>

@@ -1,7 +1,5 @@
 // The host-library loader and the Flash window, with the stand-in library the program carries.
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +15,8 @@
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
+#include "win32/privatefolder.h"
+#include "win32/securefolder.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
 #include "zu/exception.h"
@@ -83,32 +83,22 @@ TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
     fs::path path = finboxdynamic::libraryPath();
     fs::path folder = path.parent_path();
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(folder.filename().string().starts_with("vdi-"));
+    EXPECT_TRUE(folder.filename().string().starts_with("ZEV-"));
+    EXPECT_EQ(win32::narrow(folder.parent_path().wstring()), win32::privateFolderParent());
+    // While loaded, the file can be neither changed nor renamed away.
+    EXPECT_EQ(CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileW(path.wstring().c_str(), (path.wstring() + L".moved").c_str()));
     EXPECT_NE(finboxdynamic::entryPoints().FPCCallFunctionA, nullptr);
 
-    // The folder's access list is protected (nothing inherited from the user-writable temp folder) and
-    // admits SYSTEM, the Administrators and the owner only.
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL dacl = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &dacl, nullptr, &sd),
-              ERROR_SUCCESS);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(sd, &control, &revision);
-    // Wine keeps neither the protection flag nor the Administrators entry of a file's list; on Windows
-    // the list reads back as written. What must hold everywhere: nobody but SYSTEM and the owner side.
-    LPWSTR sddl = nullptr;
-    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl,
-                                                        nullptr);
-    std::wstring text = sddl ? sddl : L"";
-    LocalFree(sddl);
-    LocalFree(sd);
-    EXPECT_NE(text.find(L"SY"), std::wstring::npos) << win32::narrow(text);
-    (void)control;
-    EXPECT_EQ(text.find(L"WD"), std::wstring::npos) << "no entry for everyone: " << win32::narrow(text);
-    EXPECT_EQ(text.find(L"BU"), std::wstring::npos) << "no entry for users: " << win32::narrow(text);
-    EXPECT_EQ(text.find(L"AU"), std::wstring::npos) << "no entry for signed-in users: " << win32::narrow(text);
+    // The folder and the file: owned by the Administrators or SYSTEM, nobody else may write.
+    for (const fs::path& object : {folder, path}) {
+        win32::UniqueHandle h(CreateFileW(object.wstring().c_str(), READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(h) << object;
+        EXPECT_EQ(win32::protectionOf(h.get()), win32::Protection::Protected) << object;
+    }
 
     finboxdynamic::unload();
     EXPECT_FALSE(fs::exists(path));
