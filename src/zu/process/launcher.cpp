@@ -18,6 +18,12 @@ std::mutex& launchLock() {
     return m;
 }
 
+// The image-load bits of the mitigation policy (Windows 10; the headers show them only to programs that
+// require it).
+constexpr DWORD64 kImageLoadNoRemote = 1ULL << 52;
+constexpr DWORD64 kImageLoadNoLowLabel = 1ULL << 56;
+constexpr DWORD64 kImageLoadPreferSystem32 = 1ULL << 60;
+
 struct AttributeList {
     std::vector<char> storage;
     LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
@@ -71,25 +77,31 @@ Launched launch(const std::string& application, const std::string& commandLine, 
         startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
         startup.StartupInfo.wShowWindow = static_cast<WORD>(options.showWindow);
     }
+    // Children load system DLLs from System32 before their own folder, and nothing from remote shares or
+    // low-integrity files: a DLL planted beside a program, or one it finds along PATH, cannot stand in for
+    // a system one.
+    DWORD64 policy = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
     AttributeList attributes;
-    DWORD flags = options.creationFlags;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
+    attributes.storage.resize(size);
+    if (!InitializeProcThreadAttributeList(attributes.get(), 2, 0, &size)) {
+        attributes.storage.clear();
+        win32::throwLastError("InitializeProcThreadAttributeList");
+    }
+    // Windows before 10 knows no such policy: there the child starts without it.
+    UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof policy,
+                              nullptr, nullptr);
+    startup.lpAttributeList = attributes.get();
+    DWORD flags = options.creationFlags | EXTENDED_STARTUPINFO_PRESENT;
     if (!handles.empty()) {
         startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
         startup.StartupInfo.hStdInput = options.stdInput;
         startup.StartupInfo.hStdOutput = options.stdOutput;
         startup.StartupInfo.hStdError = options.stdError;
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        attributes.storage.resize(size);
-        if (!InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
-            attributes.storage.clear();
-            win32::throwLastError("InitializeProcThreadAttributeList");
-        }
         if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                        handles.size() * sizeof(HANDLE), nullptr, nullptr))
             win32::throwLastError("UpdateProcThreadAttribute");
-        startup.lpAttributeList = attributes.get();
-        flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
     PROCESS_INFORMATION info{};
