@@ -176,6 +176,7 @@ TEST(ExternalInterfaceCodec, EncodesValues) {
     config->assign("flag", true);     // bool scalars add nothing
     config->assign("count", 3);       // nor do int scalars
     config->assign("q\"<&", "x");     // a key that would break the attribute is escaped
+    config->assign("say \"hi\"", "y");  // a quote alone too
 
     struct Case {
         const char* label;
@@ -206,7 +207,7 @@ TEST(ExternalInterfaceCodec, EncodesValues) {
          R"(<array><property id="0"><object><property id="components"><array><property id="0"><string>a</string></property><property id="1"><string>b</string></property></array></property><property id="name"><string>zev</string></property><property id="upgrade"><true/></property><property id="version"><string>1000</string></property></object></property><property id="1"><object><property id="x"/></object></property></array>)"},
         {"empty records", Variant::AppRecords{}, "<array/>"},
         {"config section", config,
-         R"(<object><property id="top"><string>1</string></property><property id="app"><object><property id="name"><string>Z&amp;Co</string></property><property id="empty"><string/></property><property id="inner"><object><property id="k"><string>v</string></property></object></property></object></property><property id="flag"/><property id="count"/><property id="q&quot;&lt;&amp;"><string>x</string></property></object>)"},
+         R"(<object><property id="top"><string>1</string></property><property id="app"><object><property id="name"><string>Z&amp;Co</string></property><property id="empty"><string/></property><property id="inner"><object><property id="k"><string>v</string></property></object></property></object></property><property id="flag"/><property id="count"/><property id="q&quot;&lt;&amp;"><string>x</string></property><property id="say &quot;hi&quot;"><string>y</string></property></object>)"},
         {"config text", config->lookup("top"), "<string>1</string>"},
         {"config int", std::make_shared<zu::config::ConfigInt>(4), ""},
         {"null config", Variant::ConfigNode(), ""},
@@ -323,6 +324,22 @@ TEST(ExternalInterfaceCodec, HostileInputGivesClearErrors) {
     std::string digits(1 << 20, '9');
     EXPECT_TRUE(std::isinf(external::toFloat(digits + "e99999")));
     EXPECT_NEAR(static_cast<double>(external::toFloat("0." + digits)), 1.0, 1e-15);
+}
+
+// 2^64 + 1 lies half-way between two neighbours of the 64-bit significand: digits past the fortieth still
+// decide the rounding, and exactly.
+TEST(ExternalInterfaceCodec, DigitsPastTheFortiethStillDecideAHalfWayRounding) {
+    const long double two64 = 18446744073709551616.0L;
+    struct Case {
+        const char* text;
+        long double expected;
+    };
+    for (const Case& c : {Case{"18446744073709551617.000000000000000000001", two64 + 2},
+                          Case{"18446744073709551617", two64},  // a tie: to even
+                          Case{"18446744073709551616.999999999999999999999", two64},
+                          Case{"1844674407370955161700000000000000000000000001e-26", two64 + 2}}) {
+        EXPECT_EQ(external::toFloat(c.text), c.expected) << c.text;
+    }
 }
 
 }  // namespace

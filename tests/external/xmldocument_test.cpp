@@ -59,4 +59,18 @@ TEST(XmlDocument, NestingOneLevelPastTheDepthLimitIsRefused) {
     EXPECT_EQ(errorOf(wide), "");
 }
 
+TEST(XmlDocument, MalformedAttributesAreRefusedWithWhereTheyFailed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{R"(<a id="x<y"/>)", "'<' in attribute value at offset 7"},
+                          Case{"<a id='<'/>", "'<' in attribute value at offset 7"},
+                          Case{"<a id=x/>", "Attribute value not quoted at offset 6"},
+                          Case{R"(<a id="x)", "Unexpected EOF at offset 8"}}) {
+        EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+    }
+    EXPECT_EQ(errorOf(R"(<a id="x&gt;y" b='"'/>)"), "");
+}
+
 }  // namespace

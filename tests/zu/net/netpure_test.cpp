@@ -52,7 +52,8 @@ TEST(Uri, ResolvesLocations) {
                    Case{"//other/z", "http://other/z"}, Case{"/root?k=v", "http://h:8080/root?k=v"},
                    Case{"d", "http://h:8080/a/b/d"}, Case{"../d", "http://h:8080/a/d"},
                    Case{"./d/../e", "http://h:8080/a/b/e"}, Case{"?x", "http://h:8080/a/b/c?x"},
-                   Case{"/a/./b/../../c", "http://h:8080/c"}}) {
+                   Case{"/a/./b/../../c", "http://h:8080/c"}, Case{"..", "http://h:8080/a/"},
+                   Case{"d/..", "http://h:8080/a/b/"}, Case{".", "http://h:8080/a/b/"}}) {
         EXPECT_EQ(base.resolve(c.location).text(), c.expected) << c.location;
     }
 }

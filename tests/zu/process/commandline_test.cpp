@@ -78,6 +78,7 @@ TEST(BuildCommandLine, ProgramKeepsItsBackslashesAndArgumentsAreQuoted) {
         {"C:\\t\\~tabc.tmp", {}, "C:\\t\\~tabc.tmp"},
         {"C:\\a b\\~tabc.tmp", {"-install"}, "\"C:\\a b\\~tabc.tmp\" -install"},
         {"C:\\dir\\", {"x"}, "C:\\dir\\ x"},
+        {"C:\\a\tb\\p.exe", {}, "\"C:\\a\tb\\p.exe\""},  // a tab splits as a blank does
     };
     for (const Case& c : cases) EXPECT_EQ(buildCommandLine(c.program, c.arguments), c.line) << c.program;
 }

@@ -1,4 +1,5 @@
 #include "zu/io/compress/membername.h"
+#include "zu/io/compress/zipnames.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,20 @@ TEST(MemberName, DeviceNamesAreRecognisedInAnyCaseWithOrWithoutExtension) {
         EXPECT_TRUE(isReservedDeviceName(name)) << name;
     for (const char* name : {"cons", "com", "lpt", "COM0", "LPT10", "xnul", "au x", ""})
         EXPECT_FALSE(isReservedDeviceName(name)) << name;
+}
+
+// A view that ends inside a multi-byte sequence is invalid, even where the memory after it would complete
+// the sequence: nothing past the view is read.
+TEST(ZipNames, Utf8IsJudgedWithinTheViewOnly) {
+    const std::string memory = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // ab, é, €, 😀
+    struct Case {
+        std::size_t length;
+        bool valid;
+    };
+    for (const Case& c : {Case{2, true}, Case{3, false}, Case{4, true}, Case{5, false}, Case{6, false},
+                          Case{7, true}, Case{8, false}, Case{10, false}, Case{11, true}}) {
+        EXPECT_EQ(zu::io::compress::isValidUtf8(std::string_view(memory.data(), c.length)), c.valid) << c.length;
+    }
 }
 
 }  // namespace

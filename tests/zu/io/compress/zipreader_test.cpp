@@ -172,6 +172,10 @@ std::vector<HostileCase> hostileCases() {
          "ZIP members overlap or lie outside the archive"},
         {"compressed size overruns the next member", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 500}, b}), true,
          "ZIP members overlap or lie outside the archive"},
+        // Deflated "x" is 3 bytes: 13 runs 10 bytes into the next local header, less than a header's length.
+        {"compressed size runs a little into the next header",
+         buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 13}, b}), true,
+         "ZIP members overlap or lie outside the archive"},
         {"ZIP64 locator", buildZip({a}, ZipEnd{.zip64Locator = true}), true, "ZIP64 archives are not supported"},
         {"ZIP64 entry count", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true, "ZIP64 archives are not supported"},
         {"ZIP64 directory offset", buildZip({a}, ZipEnd{.directoryOffset = 0xFFFFFFFF}), true, "ZIP64 archives are not supported"},
