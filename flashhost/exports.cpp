@@ -88,6 +88,18 @@ using UniqueFile = win32::Unique<win32::NullTraits<FILE*, closeFile>>;
 
 int registeredControl = 0;
 
+// A COM interface pointer, released at the end of its scope.
+template <typename T>
+struct Released {
+    Released() = default;
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    ~Released() {
+        if (p) p->Release();
+    }
+    T* p = nullptr;
+};
+
 // Like the control, says why through COM error information (and shows it in the window).
 HRESULT refuseMovie(flashhost::HostWindow& window, const Text& why) {
     window.show(why);
@@ -97,15 +109,12 @@ HRESULT refuseMovie(flashhost::HostWindow& window, const Text& why) {
                                 static_cast<int>(description.size()));
     description.resize(n > 0 ? static_cast<size_t>(n) : 0);
     description.push(L'\0');
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create))) {
-        create->SetDescription(description.begin());
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
+    Released<ICreateErrorInfo> create;
+    if (SUCCEEDED(CreateErrorInfo(&create.p))) {
+        create.p->SetDescription(description.begin());
+        Released<IErrorInfo> info;
+        if (SUCCEEDED(create.p->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info.p))))
+            SetErrorInfo(0, info.p);
     }
     return E_FAIL;
 }

@@ -2,6 +2,7 @@
 
 #include "list.h"
 #include "movieplayer.h"
+#include "win32/gdi.h"
 
 namespace flashhost {
 namespace {
@@ -21,30 +22,50 @@ WindowEntry* findEntry(HWND hwnd) {
     return nullptr;
 }
 
+// BeginPaint / EndPaint.
+class Painting {
+public:
+    explicit Painting(HWND hwnd) : hwnd_(hwnd) { dc_ = BeginPaint(hwnd, &ps_); }
+    ~Painting() { EndPaint(hwnd_, &ps_); }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_;
+    HDC dc_;
+};
+
+void deleteBrush(HBRUSH brush) noexcept { DeleteObject(brush); }
+
+void fill(HDC dc, const RECT& rect, COLORREF color) {
+    win32::Unique<win32::NullTraits<HBRUSH, deleteBrush>> brush(CreateSolidBrush(color));
+    FillRect(dc, &rect, brush.get());
+}
+
 void paint(HostWindow& window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window.hwnd, &ps);
+    Painting painting(window.hwnd);
+    HDC dc = painting.dc();
     RECT client;
     GetClientRect(window.hwnd, &client);
-    HBRUSH background = CreateSolidBrush(RGB(24, 44, 84));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    RECT band = {0, 0, client.right, 56};
-    HBRUSH bandBrush = CreateSolidBrush(RGB(242, 140, 40));
-    FillRect(dc, &band, bandBrush);
-    DeleteObject(bandBrush);
+    fill(dc, client, RGB(24, 44, 84));
+    fill(dc, RECT{0, 0, client.right, 56}, RGB(242, 140, 40));
 
     SetBkMode(dc, TRANSPARENT);
-    HFONT titleFont = CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
-    HGDIOBJ old = SelectObject(dc, titleFont);
-    SetTextColor(dc, RGB(255, 255, 255));
-    char title[256] = {};
-    GetWindowTextA(window.hwnd, title, sizeof(title));
-    RECT titleRect = {16, 12, client.right - 16, 50};
-    DrawTextA(dc, title, -1, &titleRect, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
-
-    HFONT textFont = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
-    SelectObject(dc, textFont);
+    win32::UniqueFont titleFont(
+        CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    win32::UniqueFont textFont(
+        CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    {
+        win32::SelectedObject title(dc, titleFont.get());
+        SetTextColor(dc, RGB(255, 255, 255));
+        char text[256] = {};
+        GetWindowTextA(window.hwnd, text, sizeof(text));
+        RECT titleRect = {16, 12, client.right - 16, 50};
+        DrawTextA(dc, text, -1, &titleRect, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    win32::SelectedObject lines(dc, textFont.get());
     SetTextColor(dc, RGB(200, 215, 240));
     RECT movieRect = {16, 64, client.right - 16, 84};
     Text movie = join("movie: ", window.movieName);
@@ -59,10 +80,6 @@ void paint(HostWindow& window) {
         DrawTextA(dc, shown[i].c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         y += 17;
     }
-    SelectObject(dc, old);
-    DeleteObject(titleFont);
-    DeleteObject(textFont);
-    EndPaint(window.hwnd, &ps);
 }
 
 }  // namespace
