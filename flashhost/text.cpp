@@ -19,7 +19,7 @@ Text::Text(const Text& other) { append(other.bytes_, other.size_); }
 
 Text& Text::operator=(const Text& other) {
     if (this != &other) {
-        size_ = 0;
+        resize(0);
         append(other.bytes_, other.size_);
     }
     return *this;
