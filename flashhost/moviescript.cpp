@@ -118,7 +118,7 @@ bool parseStep(const Text& line, int lineNo, Step& step, Text& error) {
     } else if (keyword == "cursor" || keyword == "mouse") {
         splitFirst(rest, a, b);
         Text c;
-        // b is both the line and the head here, as the parser has always split it.
+        // As the parser has always split it: b is both the line and the head, so nothing after y reaches c.
         splitFirst(b, b, c);
         if (a.empty() || b.empty()) return fail(error, lineNo, join(keyword, " needs x and y"));
         int64_t x = 0, y = 0;
