@@ -6,15 +6,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 
+#include "heap.h"
 #include "hostwindow.h"
 #include "installer/finboxapi.h"
+#include "list.h"
 #include "moviescript.h"
 #include "movieplayer.h"
+#include "text.h"
+#include "win32/handle.h"
 
 using namespace finbox;
+using flashhost::Text;
 
 namespace {
 
@@ -31,21 +34,21 @@ HMODULE thisModule() {
 }
 
 // The installed control's version as "major.minor.x.y" (dots or commas); empty when not installed.
-std::string installedVersionText() {
-    HKEY key = nullptr;
+Text installedVersionText() {
+    win32::UniqueKey key;
     // The control is a 32-bit component: its record lives in the 32-bit registry view.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kControlKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-        return {};
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kControlKey, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
+        return Text();
     char buffer[128] = {};
     DWORD size = sizeof(buffer) - 1;
     DWORD type = 0;
-    LONG rc = RegQueryValueExA(key, kControlVersionValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    return std::string(buffer);
+    LONG rc = RegQueryValueExA(key.get(), kControlVersionValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                               &size);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return Text();
+    return Text(buffer);
 }
 
-DWORD packedVersion(const std::string& text) {
+DWORD packedVersion(const Text& text) {
     unsigned parts[4] = {};
     int n = 0;
     const char* p = text.c_str();
@@ -74,30 +77,44 @@ bool registerWindowClass() {
     return registered;
 }
 
-std::string localPath(const char* movie) {
-    std::string path = movie ? movie : "";
-    if (path.rfind("file:///", 0) == 0) path.erase(0, 8);
+Text localPath(const char* movie) {
+    Text path = movie;
+    if (path.startsWith("file:///")) path.erasePrefix(8);
     return path;
 }
 
+void closeFile(FILE* file) noexcept { fclose(file); }
+using UniqueFile = win32::Unique<win32::NullTraits<FILE*, closeFile>>;
+
 int registeredControl = 0;
 
+// A COM interface pointer, released at the end of its scope.
+template <typename T>
+struct Released {
+    Released() = default;
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    ~Released() {
+        if (p) p->Release();
+    }
+    T* p = nullptr;
+};
+
 // Like the control, says why through COM error information (and shows it in the window).
-HRESULT refuseMovie(flashhost::HostWindow& window, const std::string& why) {
+HRESULT refuseMovie(flashhost::HostWindow& window, const Text& why) {
     window.show(why);
-    std::wstring description(why.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_UTF8, 0, why.data(), static_cast<int>(why.size()), description.data(),
+    flashhost::List<wchar_t> description;
+    description.resize(why.size() + 1);
+    int n = MultiByteToWideChar(CP_UTF8, 0, why.data(), static_cast<int>(why.size()), description.begin(),
                                 static_cast<int>(description.size()));
     description.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create))) {
-        create->SetDescription(description.data());
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
+    description.push(L'\0');
+    Released<ICreateErrorInfo> create;
+    if (SUCCEEDED(CreateErrorInfo(&create.p))) {
+        create.p->SetDescription(description.begin());
+        Released<IErrorInfo> info;
+        if (SUCCEEDED(create.p->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info.p))))
+            SetErrorInfo(0, info.p);
     }
     return E_FAIL;
 }
@@ -144,19 +161,18 @@ __declspec(dllexport) HRESULT WINAPI FPC_LoadMovieA(HWND hwnd, int layer, LPCSTR
     if (!window) return E_INVALIDARG;
     if (window->player) window->player->stop();
     window->player.reset();
-    std::string path = localPath(movie);
-    size_t slash = path.find_last_of("/\\");
-    window->movieName = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::unique_ptr<FILE, decltype(&fclose)> in(fopen(path.c_str(), "rb"), &fclose);
-    if (!in) return refuseMovie(*window, "movie could not be opened: " + path);
-    std::string text;
+    Text path = localPath(movie);
+    size_t slash = path.findLastOf("/\\");
+    window->movieName = slash == Text::npos ? path : path.part(slash + 1);
+    UniqueFile in(fopen(path.c_str(), "rb"));
+    if (!in) return refuseMovie(*window, flashhost::join("movie could not be opened: ", path));
+    Text text;
     char buffer[4096];
     for (size_t got; (got = fread(buffer, 1, sizeof buffer, in.get())) > 0;) text.append(buffer, got);
-    try {
-        window->player = std::make_unique<flashhost::MoviePlayer>(*window, flashhost::parseMovieScript(text));
-    } catch (const std::exception& e) {
-        return refuseMovie(*window, e.what());
-    }
+    flashhost::List<flashhost::Step> steps;
+    Text error;
+    if (!flashhost::parseMovieScript(text, steps, error)) return refuseMovie(*window, error.c_str());
+    window->player.reset(flashhost::heapNew<flashhost::MoviePlayer>(*window, std::move(steps)));
     window->player->start();
     return S_OK;
 }
@@ -164,14 +180,14 @@ __declspec(dllexport) HRESULT WINAPI FPC_LoadMovieA(HWND hwnd, int layer, LPCSTR
 __declspec(dllexport) HRESULT WINAPI FPC_PutAllowScriptAccessA(HWND hwnd, LPCSTR access) {
     flashhost::HostWindow* window = flashhost::findWindow(hwnd);
     if (!window) return E_INVALIDARG;
-    window->allowScriptAccess = access ? access : "";
+    window->allowScriptAccess = access;
     return S_OK;
 }
 
 __declspec(dllexport) HRESULT WINAPI FPCSetReturnValueA(HWND hwnd, LPCSTR reply) {
     flashhost::HostWindow* window = flashhost::findWindow(hwnd);
     if (!window) return E_INVALIDARG;
-    window->pendingReturn = reply ? reply : "";
+    window->pendingReturn = reply;
     window->hasPendingReturn = true;
     return S_OK;
 }

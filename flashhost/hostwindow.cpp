@@ -1,89 +1,115 @@
 #include "hostwindow.h"
 
+#include "list.h"
 #include "movieplayer.h"
+#include "win32/gdi.h"
 
 namespace flashhost {
 namespace {
 
-std::mutex& tableMutex() {
-    static std::mutex m;
-    return m;
+// The table of windows: constant-initialised, so it needs no construction order and no guard.
+struct WindowEntry {
+    HWND hwnd = nullptr;
+    Owned<HostWindow> window;
+};
+Lock tableLock;
+List<WindowEntry> table;
+
+// With tableLock held.
+WindowEntry* findEntry(HWND hwnd) {
+    for (WindowEntry& entry : table)
+        if (entry.hwnd == hwnd) return &entry;
+    return nullptr;
 }
 
-std::map<HWND, std::unique_ptr<HostWindow>>& table() {
-    static std::map<HWND, std::unique_ptr<HostWindow>> t;
-    return t;
-}
+// BeginPaint / EndPaint.
+class Painting {
+public:
+    explicit Painting(HWND hwnd) : hwnd_(hwnd) { dc_ = BeginPaint(hwnd, &ps_); }
+    ~Painting() { EndPaint(hwnd_, &ps_); }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+    HDC dc() const { return dc_; }
 
-constexpr size_t kShownLines = 18;
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_;
+    HDC dc_;
+};
+
+void deleteBrush(HBRUSH brush) noexcept { DeleteObject(brush); }
+
+void fill(HDC dc, const RECT& rect, COLORREF color) {
+    win32::Unique<win32::NullTraits<HBRUSH, deleteBrush>> brush(CreateSolidBrush(color));
+    FillRect(dc, &rect, brush.get());
+}
 
 void paint(HostWindow& window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window.hwnd, &ps);
+    Painting painting(window.hwnd);
+    HDC dc = painting.dc();
     RECT client;
     GetClientRect(window.hwnd, &client);
-    HBRUSH background = CreateSolidBrush(RGB(24, 44, 84));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    RECT band = {0, 0, client.right, 56};
-    HBRUSH bandBrush = CreateSolidBrush(RGB(242, 140, 40));
-    FillRect(dc, &band, bandBrush);
-    DeleteObject(bandBrush);
+    fill(dc, client, RGB(24, 44, 84));
+    fill(dc, RECT{0, 0, client.right, 56}, RGB(242, 140, 40));
 
     SetBkMode(dc, TRANSPARENT);
-    HFONT titleFont = CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
-    HGDIOBJ old = SelectObject(dc, titleFont);
-    SetTextColor(dc, RGB(255, 255, 255));
-    char title[256] = {};
-    GetWindowTextA(window.hwnd, title, sizeof(title));
-    RECT titleRect = {16, 12, client.right - 16, 50};
-    DrawTextA(dc, title, -1, &titleRect, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
-
-    HFONT textFont = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
-    SelectObject(dc, textFont);
+    win32::UniqueFont titleFont(
+        CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    win32::UniqueFont textFont(
+        CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    {
+        win32::SelectedObject title(dc, titleFont.get());
+        SetTextColor(dc, RGB(255, 255, 255));
+        char text[256] = {};
+        GetWindowTextA(window.hwnd, text, sizeof(text));
+        RECT titleRect = {16, 12, client.right - 16, 50};
+        DrawTextA(dc, text, -1, &titleRect, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    win32::SelectedObject lines(dc, textFont.get());
     SetTextColor(dc, RGB(200, 215, 240));
     RECT movieRect = {16, 64, client.right - 16, 84};
-    std::string movie = "movie: " + window.movieName;
+    Text movie = join("movie: ", window.movieName);
     DrawTextA(dc, movie.c_str(), -1, &movieRect, DT_LEFT | DT_SINGLELINE | DT_PATH_ELLIPSIS);
 
     SetTextColor(dc, RGB(255, 255, 255));
     int y = 92;
-    for (const std::string& line : window.shownLines()) {
+    Text shown[kShownLines];
+    size_t count = window.shownLines(shown);
+    for (size_t i = 0; i < count; ++i) {
         RECT r = {16, y, client.right - 16, y + 17};
-        DrawTextA(dc, line.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        DrawTextA(dc, shown[i].c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         y += 17;
     }
-    SelectObject(dc, old);
-    DeleteObject(titleFont);
-    DeleteObject(textFont);
-    EndPaint(window.hwnd, &ps);
 }
 
 }  // namespace
 
 HostWindow::~HostWindow() = default;
 
-void HostWindow::show(const std::string& line) {
-    {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-        while (lines.size() > kShownLines) lines.pop_front();
-        linesChanged = true;
+void HostWindow::show(const Text& line) {
+    Guard guard(linesLock);
+    if (lineCount < kShownLines) {
+        lines[(firstLine + lineCount++) % kShownLines] = line;
+    } else {
+        lines[firstLine] = line;
+        firstLine = (firstLine + 1) % kShownLines;
     }
+    linesChanged = true;
 }
 
 void HostWindow::repaintIfChanged() {
     {
-        std::lock_guard lock(linesMutex);
+        Guard guard(linesLock);
         if (!linesChanged) return;
         linesChanged = false;
     }
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-std::deque<std::string> HostWindow::shownLines() {
-    std::lock_guard lock(linesMutex);
-    return lines;
+size_t HostWindow::shownLines(Text (&out)[kShownLines]) {
+    Guard guard(linesLock);
+    for (size_t i = 0; i < lineCount; ++i) out[i] = lines[(firstLine + i) % kShownLines];
+    return lineCount;
 }
 
 void HostWindow::deliverFlashCall(CallExchange& exchange) {
@@ -106,8 +132,8 @@ void HostWindow::deliverFSCommand(const FSCommandExchange& exchange) {
     finbox::SFPCFSCommandInfoStructA info{};
     info.hdr.hwndFrom = hwnd;
     info.hdr.code = finbox::FPCN_FSCOMMAND;
-    info.command = exchange.command.c_str();
-    info.args = exchange.args.c_str();
+    info.command = exchange.command;
+    info.args = exchange.args;
     listener(hwnd, listenerUser, &info.hdr);
 }
 
@@ -121,26 +147,36 @@ void HostWindow::answerCallFunction(CallExchange& exchange) {
 }
 
 HostWindow* findWindow(HWND hwnd) {
-    std::lock_guard lock(tableMutex());
-    auto it = table().find(hwnd);
-    return it == table().end() ? nullptr : it->second.get();
+    Guard guard(tableLock);
+    WindowEntry* entry = findEntry(hwnd);
+    return entry ? entry->window.get() : nullptr;
 }
 
 HostWindow* createWindowEntry(HWND hwnd) {
-    std::lock_guard lock(tableMutex());
-    auto& slot = table()[hwnd];
-    slot = std::make_unique<HostWindow>(hwnd);
-    return slot.get();
+    Owned<HostWindow> window(heapNew<HostWindow>(hwnd));
+    Owned<HostWindow> replaced;
+    Guard guard(tableLock);
+    WindowEntry* entry = findEntry(hwnd);
+    if (!entry) {
+        WindowEntry added;
+        added.hwnd = hwnd;
+        entry = &table.push(std::move(added));
+    }
+    replaced = std::move(entry->window);
+    entry->window = std::move(window);
+    return entry->window.get();
 }
 
 void removeWindowEntry(HWND hwnd) {
-    std::unique_ptr<HostWindow> gone;
+    Owned<HostWindow> gone;
     {
-        std::lock_guard lock(tableMutex());
-        auto it = table().find(hwnd);
-        if (it == table().end()) return;
-        gone = std::move(it->second);
-        table().erase(it);
+        Guard guard(tableLock);
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].hwnd != hwnd) continue;
+            gone = std::move(table[i].window);
+            table.removeUnordered(i);
+            break;
+        }
     }
 }
 

@@ -4,13 +4,10 @@
 // listener, or answers a call into the movie, runs on the window's own thread.
 #include <windows.h>
 
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-
+#include "heap.h"
 #include "installer/finboxapi.h"
+#include "lock.h"
+#include "text.h"
 
 namespace flashhost {
 
@@ -23,39 +20,46 @@ inline constexpr UINT WM_HOST_CALLFUNCTION = WM_APP + 0x303;  // lParam: CallExc
 inline constexpr UINT WM_HOST_CLOSEITEM = WM_APP + 0x304;     // returns 0 missing, 1 enabled, 2 grayed
 
 struct CallExchange {
-    std::string request;
-    std::string reply;
+    Text request;
+    Text reply;
     bool answered = false;
 };
 
+// The sender's texts, alive until its SendMessage returns.
 struct FSCommandExchange {
-    std::string command;
-    std::string args;
+    const char* command;
+    const char* args;
 };
+
+// How many of the last transcript lines the window shows.
+inline constexpr size_t kShownLines = 18;
 
 class HostWindow {
 public:
     explicit HostWindow(HWND hwnd) : hwnd(hwnd) {}
     ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
 
     const HWND hwnd;
     finbox::FlashEventListener listener = nullptr;
     LPARAM listenerUser = 0;
-    std::string allowScriptAccess;
+    Text allowScriptAccess;
 
     // Set by FPCSetReturnValueA while the listener runs for a call.
-    std::string pendingReturn;
+    Text pendingReturn;
     bool hasPendingReturn = false;
 
-    std::unique_ptr<MoviePlayer> player;
+    Owned<MoviePlayer> player;
 
     // Lines shown in the window (the tail of the transcript), for people watching or taking pictures.
     // The window is repainted on a timer, not per line: a flood of callbacks must not wait for painting.
-    void show(const std::string& line);
+    void show(const Text& line);
     // Timer tick: asks for a repaint when lines came since the last one.
     void repaintIfChanged();
-    std::deque<std::string> shownLines();
-    std::string movieName;
+    // Copies the shown lines, oldest first, into `out`; returns how many there are.
+    size_t shownLines(Text (&out)[kShownLines]);
+    Text movieName;
 
     // Window-thread handlers of the private messages.
     void deliverFlashCall(CallExchange& exchange);
@@ -63,8 +67,10 @@ public:
     void answerCallFunction(CallExchange& exchange);
 
 private:
-    std::mutex linesMutex;
-    std::deque<std::string> lines;
+    Lock linesLock;
+    Text lines[kShownLines];  // a ring: the oldest at firstLine
+    size_t firstLine = 0;
+    size_t lineCount = 0;
     bool linesChanged = false;
 };
 

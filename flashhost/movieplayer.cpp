@@ -1,16 +1,17 @@
 #include "movieplayer.h"
 
-#include <chrono>
+#include <utility>
 
 #include "hostwindow.h"
 
 namespace flashhost {
 namespace {
 
-std::string expandEnvironment(const std::string& text) {
+Text expandEnvironment(const Text& text) {
     DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
     if (needed == 0) return text;
-    std::string out(needed, '\0');
+    Text out;
+    out.resize(needed);
     DWORD written = ExpandEnvironmentStringsA(text.c_str(), out.data(), needed);
     if (written == 0 || written > needed) return text;
     out.resize(written - 1);
@@ -22,7 +23,7 @@ constexpr int kShowTimeoutMs = 15000;
 
 }  // namespace
 
-MoviePlayer::MoviePlayer(HostWindow& window, std::vector<Step> steps) : window(window), steps(std::move(steps)) {}
+MoviePlayer::MoviePlayer(HostWindow& window, List<Step> steps) : window(window), steps(std::move(steps)) {}
 
 MoviePlayer::~MoviePlayer() { stop(); }
 
@@ -30,10 +31,10 @@ void MoviePlayer::start() { thread.reset(CreateThread(nullptr, 0, &MoviePlayer::
 
 void MoviePlayer::stop() {
     {
-        std::lock_guard lock(mutex);
+        Guard guard(lock);
         stopping = true;
     }
-    changed.notify_all();
+    changed.wakeAll();
     if (!thread) return;
     HANDLE h = thread.get();
     if (GetThreadId(h) == GetCurrentThreadId()) return;
@@ -62,54 +63,76 @@ void MoviePlayer::run() {
 }
 
 bool MoviePlayer::sleepFor(int64_t ms) {
-    std::unique_lock lock(mutex);
-    return !changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
+    Guard guard(lock);
+    return !changed.waitFor(guard, ms, [this] { return stopping.load(); });
 }
 
-bool MoviePlayer::waitForCallback(const std::string& name, int64_t ms) {
-    std::unique_lock lock(mutex);
-    // A count per name, not a list of calls: a flood of one function must not make every check slower.
-    awaited = [&] { return unconsumedCalls[name] > 0; };
-    bool ok = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping || awaited(); });
-    awaited = nullptr;
+MoviePlayer::Function& MoviePlayer::function(const Text& name) {
+    for (Function& f : functions)
+        if (f.name == name) return f;
+    Function added;
+    added.name = name;
+    return functions.push(std::move(added));
+}
+
+bool MoviePlayer::awaitedHolds() {
+    switch (awaited) {
+        case Awaited::UnconsumedCall:
+            return function(*awaitedName).unconsumedCalls > 0;
+        case Awaited::CallCount:
+            return function(*awaitedName).calls >= awaitedCount;
+        case Awaited::Nothing:
+            break;
+    }
+    return false;
+}
+
+bool MoviePlayer::waitForCallback(const Text& name, int64_t ms) {
+    Guard guard(lock);
+    awaited = Awaited::UnconsumedCall;
+    awaitedName = &name;
+    bool ok = changed.waitFor(guard, ms, [this] { return stopping || awaitedHolds(); });
+    awaited = Awaited::Nothing;
     if (!ok || stopping) return false;
-    --unconsumedCalls[name];
+    --function(name).unconsumedCalls;
     return true;
 }
 
-bool MoviePlayer::waitForCalls(const std::string& name, int64_t count, int64_t ms) {
-    std::unique_lock lock(mutex);
-    awaited = [&] { return callCounts[name] >= count; };
-    bool ok = changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping || awaited(); });
-    awaited = nullptr;
+bool MoviePlayer::waitForCalls(const Text& name, int64_t count, int64_t ms) {
+    Guard guard(lock);
+    awaited = Awaited::CallCount;
+    awaitedName = &name;
+    awaitedCount = count;
+    bool ok = changed.waitFor(guard, ms, [this] { return stopping || awaitedHolds(); });
+    awaited = Awaited::Nothing;
     return ok && !stopping;
 }
 
-void MoviePlayer::record(const std::string& line) {
+void MoviePlayer::record(const Text& line) {
     window.show(line);
-    std::lock_guard lock(mutex);
+    Guard guard(lock);
     if (!transcript) return;
     // One write per line through the open file: each line is with the system at once, so it survives
     // the process being killed later, without opening the file for every line.
-    std::string text = line + "\n";
+    Text text = join(line, "\n");
     DWORD written = 0;
     WriteFile(transcript.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-std::string MoviePlayer::onCallback(const std::string& request) {
-    record("callback " + request);
-    std::string name = invokeName(request);
-    std::string reply = "<null/>";
+Text MoviePlayer::onCallback(const Text& request) {
+    record(join("callback ", request));
+    Text name = invokeName(request);
+    Text reply = "<null/>";
     bool wake = false;
     {
-        std::lock_guard lock(mutex);
-        ++unconsumedCalls[name];
-        ++callCounts[name];
-        auto it = answers.find(name);
-        if (it != answers.end()) reply = it->second;
-        wake = awaited && awaited();
+        Guard guard(lock);
+        Function& called = function(name);
+        ++called.unconsumedCalls;
+        ++called.calls;
+        if (called.answered) reply = called.answer;
+        wake = awaitedHolds();
     }
-    if (wake) changed.notify_all();
+    if (wake) changed.wakeAll();
     return reply;
 }
 
@@ -117,15 +140,15 @@ void MoviePlayer::execute(const Step& step) {
     HWND hwnd = window.hwnd;
     switch (step.kind) {
         case StepKind::Transcript: {
-            std::string path = expandEnvironment(step.text);
-            std::lock_guard lock(mutex);
+            Text path = expandEnvironment(step.text);
+            Guard guard(lock);
             // Started afresh; others may read it while the movie plays.
             transcript.reset(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
                                          FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             break;
         }
         case StepKind::Call: {
-            record("call " + step.text);
+            record(join("call ", step.text));
             CallExchange exchange;
             exchange.request = step.text;
             if (!SendMessageA(hwnd, WM_HOST_FLASHCALL, 0, reinterpret_cast<LPARAM>(&exchange))) {
@@ -133,30 +156,32 @@ void MoviePlayer::execute(const Step& step) {
                 stopping = true;
                 return;
             }
-            record(exchange.reply.empty() ? std::string("reply") : "reply " + exchange.reply);
+            record(exchange.reply.empty() ? Text("reply") : join("reply ", exchange.reply));
             break;
         }
         case StepKind::FSCommand: {
-            record(step.text.empty() ? "fscommand " + step.name : "fscommand " + step.name + " " + step.text);
-            FSCommandExchange exchange{step.name, step.text};
+            record(step.text.empty() ? join("fscommand ", step.name) : join("fscommand ", step.name, " ", step.text));
+            FSCommandExchange exchange{step.name.c_str(), step.text.c_str()};
             SendMessageA(hwnd, WM_HOST_FSCOMMAND, 0, reinterpret_cast<LPARAM>(&exchange));
             break;
         }
         case StepKind::Wait:
             if (waitForCallback(step.name, step.number))
-                record("waited " + step.name);
+                record(join("waited ", step.name));
             else if (!stopping)
-                record("timeout " + step.name);
+                record(join("timeout ", step.name));
             break;
         case StepKind::Calls:
             if (waitForCalls(step.name, step.count, step.number))
-                record("calls " + step.name + " " + std::to_string(step.count));
+                record(join("calls ", step.name, " ").appendNumber(step.count));
             else if (!stopping)
-                record("timeout " + step.name);
+                record(join("timeout ", step.name));
             break;
         case StepKind::Answer: {
-            std::lock_guard lock(mutex);
-            answers[step.name] = step.text;
+            Guard guard(lock);
+            Function& answered = function(step.name);
+            answered.answer = step.text;
+            answered.answered = true;
             break;
         }
         case StepKind::Pause:
@@ -206,13 +231,15 @@ void MoviePlayer::execute(const Step& step) {
             break;
         }
         case StepKind::Note:
-            record("note " + step.text);
+            record(join("note ", step.text));
             break;
         case StepKind::Window: {
             RECT r{};
             GetWindowRect(hwnd, &r);
-            record("window " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-                   std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+            Text line = "window ";
+            line.appendNumber(r.left).push(' ').appendNumber(r.top).push(' ');
+            line.appendNumber(r.right - r.left).push(' ').appendNumber(r.bottom - r.top);
+            record(line);
             break;
         }
         case StepKind::CloseItem: {

@@ -6,14 +6,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "list.h"
+#include "lock.h"
 #include "moviescript.h"
+#include "text.h"
 #include "win32/handle.h"
 
 namespace flashhost {
@@ -22,8 +19,10 @@ class HostWindow;
 
 class MoviePlayer {
 public:
-    MoviePlayer(HostWindow& window, std::vector<Step> steps);
+    MoviePlayer(HostWindow& window, List<Step> steps);
     ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
 
     void start();
     // Ends the script at the next step and waits for the thread, serving messages sent to this
@@ -32,30 +31,44 @@ public:
     bool isStopping() const { return stopping.load(); }
 
     // A call of the program into the movie (any thread); returns the movie's reply.
-    std::string onCallback(const std::string& request);
+    Text onCallback(const Text& request);
     // Writes one transcript line (and shows it in the window).
-    void record(const std::string& line);
+    void record(const Text& line);
 
 private:
+    // What the movie knows of one of its functions.
+    struct Function {
+        Text name;
+        int64_t unconsumedCalls = 0;  // calls no wait step has taken yet
+        int64_t calls = 0;            // calls since the movie started
+        bool answered = false;        // an answer step set `answer`
+        Text answer;
+    };
+    // What the player waits for, checked when a callback arrives: the player is woken only when it holds.
+    enum class Awaited { Nothing, UnconsumedCall, CallCount };
+
     static DWORD WINAPI threadMain(void* self);
     void run();
     void execute(const Step& step);
     bool sleepFor(int64_t ms);
-    bool waitForCallback(const std::string& name, int64_t ms);
-    bool waitForCalls(const std::string& name, int64_t count, int64_t ms);
+    bool waitForCallback(const Text& name, int64_t ms);
+    bool waitForCalls(const Text& name, int64_t count, int64_t ms);
+    // With the lock held.
+    Function& function(const Text& name);
+    bool awaitedHolds();
 
     HostWindow& window;
-    std::vector<Step> steps;
+    List<Step> steps;
     win32::UniqueHandle thread;
 
-    std::mutex mutex;
-    std::condition_variable changed;
+    Lock lock;
+    Signal changed;
     std::atomic<bool> stopping{false};
-    // What the player waits for, checked when a callback arrives: the player is woken only when it holds.
-    std::function<bool()> awaited;
-    std::map<std::string, int64_t> unconsumedCalls;  // per movie function: calls no wait step has taken yet
-    std::map<std::string, int64_t> callCounts;  // calls of each movie function since the movie started
-    std::map<std::string, std::string> answers;
+    Awaited awaited = Awaited::Nothing;
+    const Text* awaitedName = nullptr;
+    int64_t awaitedCount = 0;
+    // A record per name, not a list of calls: a flood of one function must not make every check slower.
+    List<Function> functions;
     win32::UniqueHandle transcript;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 // The stand-in library's "movie": a small line-based script instead of a compiled Flash movie.
 // Pure text handling, no Windows API. The format is documented in the README ("Movie scripts").
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
-#include <vector>
+
+#include "list.h"
+#include "text.h"
 
 namespace flashhost {
 
@@ -29,18 +30,14 @@ enum class StepKind {
 };
 
 struct Step {
-    StepKind kind;
-    std::string name;
-    std::string text;
+    StepKind kind = StepKind::Note;
+    Text name;
+    Text text;
     int64_t number = 0;
     int64_t count = 0;
     int x = 0;
     int y = 0;
     int line = 0;  // line in the script, for messages
-};
-
-struct MovieScriptError : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 // Mouse key bits as Windows defines them (MK_LBUTTON and friends).
@@ -49,11 +46,11 @@ inline constexpr int kMouseRight = 0x0002;
 inline constexpr int kMouseShift = 0x0004;
 inline constexpr int kMouseControl = 0x0008;
 
-// Parses a whole script. Blank lines and lines starting with '#' are skipped; an unknown keyword or a
-// malformed argument raises MovieScriptError naming the line.
-std::vector<Step> parseMovieScript(const std::string& text);
+// Parses a whole script into `steps`. Blank lines and lines starting with '#' are skipped; an unknown
+// keyword or a malformed argument stops it: false, with `error` naming the line.
+bool parseMovieScript(const Text& text, List<Step>& steps, Text& error);
 
 // The function name of an invoke request (the raw text of its name="..." attribute); empty if none.
-std::string invokeName(const std::string& request);
+Text invokeName(const Text& request);
 
 }  // namespace flashhost
