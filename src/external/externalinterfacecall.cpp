@@ -1,7 +1,6 @@
 #include "external/externalinterfacecall.h"
 
-#include <cstdio>
-
+#include "external/exactdecimal.h"
 #include "external/shortesttext.h"
 
 namespace external {
@@ -15,12 +14,8 @@ std::string ExternalInterfaceCall::argumentToString(const Variant& argument) con
     case Kind::Int: return std::to_string(argument.asInt());
     case Kind::Float: return shortestText(argument.asFloat());
     case Kind::Double: return shortestText(argument.asDouble());
-    case Kind::Real: {
-        // 18 significant digits: enough to show what the movie sent without binary noise.
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.18Lg", argument.asReal());
-        return buffer;
-    }
+    // 18 significant digits: enough to show what the movie sent without binary noise.
+    case Kind::Real: return generalText(argument.asReal(), 18);
     default: return {};
     }
 }

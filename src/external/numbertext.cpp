@@ -1,12 +1,14 @@
 // Number texts of the codec: the conversion of a `number` element and the two-decimal reply form.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "external/exactdecimal.h"
 #include "external/externalinterfaceserializer.h"
+#include "external/runtimepow.h"
 #include "zu/exception.h"
 
 namespace external {
@@ -82,10 +84,7 @@ long double decimalNumber(std::string_view s) {
         digits.push_back('1');
         --exponent;
     }
-    exponent = std::clamp(exponent, -kExponentLimit, kExponentLimit);
-    digits += 'e';
-    digits += std::to_string(exponent);
-    return std::strtold(digits.c_str(), nullptr);
+    return decimalToLongDouble(digits, std::clamp(exponent, -kExponentLimit, kExponentLimit));
 }
 
 // The decimal digits of a positive finite value, correctly rounded at 21 significant digits; only the
@@ -93,12 +92,9 @@ long double decimalNumber(std::string_view s) {
 class DecimalDigits {
 public:
     explicit DecimalDigits(long double value) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.20Le", value);
-        std::string_view text(buffer);
-        for (char c : text.substr(0, text.find('e')))
-            if (isDigit(c)) digits_.push_back(c);
-        exponent_ = std::atoi(buffer + text.find('e') + 1);
+        ScientificDigits rounded = scientificDigits(value, 21);
+        digits_ = std::move(rounded.digits);
+        exponent_ = rounded.exponent;
     }
     int exponent() const noexcept { return exponent_; }
     char next() noexcept {
@@ -128,7 +124,7 @@ long double toFloat(std::string_view text) {
 
     long double value;
     if (rest == "nan") {
-        value = std::nanl("");
+        value = std::numeric_limits<long double>::quiet_NaN();
     } else if (rest == "inf") {
         value = HUGE_VALL;
     } else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'b' || rest[1] == 'o')) {
@@ -150,7 +146,7 @@ std::string formatNumber(long double value) {
     if (value == 0) return "0.00";
 
     int p = decimalExponent(value);
-    value += 0.5L * std::pow(10.0L, static_cast<long double>(-(2 + std::max(0, -p))));
+    value += 0.5L * runtimeTenToMinus(static_cast<unsigned>(2 + std::max(0, -p)));
     DecimalDigits digits(value);
     const int q = digits.exponent();
     auto digit = [&digits]() { return digits.next(); };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "external/exactdecimal.h"
 
 namespace external {
 namespace {
@@ -17,16 +20,10 @@ struct Decimal {
     int exponent = 0;
 };
 
-// "d.ddde±x" with `precision` digits after the point, as printf rounds it (to nearest).
+// "d.ddde±x" with `precision` digits after the point, rounded to nearest (ties to even).
 Decimal scientific(double value, int precision) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
-    Decimal out;
-    const char* p = buffer;
-    for (; *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') out.digits.push_back(*p);
-    out.exponent = std::atoi(p + 1) - precision;
-    return out;
+    ScientificDigits rounded = scientificDigits(value, precision + 1);
+    return {std::move(rounded.digits), rounded.exponent - precision};
 }
 
 // The same number of digits, one unit higher or lower in the last place (never below 10...0).
@@ -74,14 +71,21 @@ int compare(const Magnitude& a, const Magnitude& b) {
 // A boundary (half-way to a neighbour: exact in long double) in decimal. 80 digits decide against any
 // candidate of at most 17; a boundary is never that close to a short decimal without being equal.
 Magnitude boundary(long double value) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.80Le", value);
-    Decimal d;
-    const char* p = buffer;
-    for (; *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
-    d.exponent = std::atoi(p + 1) - 80;
-    return magnitudeOf(d);
+    ScientificDigits rounded = scientificDigits(value, 81);
+    return magnitudeOf(Decimal{std::move(rounded.digits), rounded.exponent - 80});
+}
+
+// The neighbour of a positive finite value one step towards zero (-1) or infinity (+1): the next
+// bit pattern, as the format orders its positive values.
+template <typename T>
+T neighbour(T value, int direction) {
+    using Bits = std::conditional_t<sizeof(T) == sizeof(std::uint32_t), std::uint32_t, std::uint64_t>;
+    static_assert(sizeof(T) == sizeof(Bits));
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = direction > 0 ? bits + 1 : bits - 1;
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
 }
 
 // The texts that read back as a value: those between the half-way points to its neighbours, the
@@ -95,10 +99,10 @@ struct ReadBackRange {
     template <typename T>
     explicit ReadBackRange(T value) {
         const long double v = value;
-        const long double below = std::nextafter(value, T(0));
+        const long double below = neighbour(value, -1);
         low = boundary((v + below) / 2);
         high = boundary(v + (v - below) / 2);
-        const T above = std::nextafter(value, std::numeric_limits<T>::infinity());
+        const T above = neighbour(value, 1);
         if (!std::isinf(above)) high = boundary((v + static_cast<long double>(above)) / 2);
         unsigned char lowest = 0;  // the byte holding the mantissa's last bit (little-endian)
         std::memcpy(&lowest, &value, 1);
@@ -113,8 +117,8 @@ struct ReadBackRange {
     }
 };
 
-// A candidate with precision + 1 digits that reads back as `value`, if there is one. printf's rounding
-// gives the nearest; next to a power of two the gap below is half the gap above, so the candidate one
+// A candidate with precision + 1 digits that reads back as `value`, if there is one. The rounded digits
+// are the nearest; next to a power of two the gap below is half the gap above, so the candidate one
 // unit away can read back where the nearest does not.
 template <typename T>
 std::optional<Decimal> candidate(T value, const ReadBackRange& range, int precision) {
@@ -160,19 +164,16 @@ std::string scientificText(const Decimal& decimal) {
     std::string out(1, decimal.digits[0]);
     if (decimal.digits.size() > 1) out += "." + decimal.digits.substr(1);
     int exponent = decimal.exponent + static_cast<int>(decimal.digits.size()) - 1;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return out + buffer;
+    out += exponent < 0 ? "e-" : "e+";
+    std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+    if (digits.size() < 2) out += '0';  // at least two exponent digits
+    return out + digits;
 }
 
-// Whole numbers are written as printf("%.0f") writes them: every digit of the exact binary value, which
+// Whole numbers are written with every digit of the exact binary value (as "%.0f" has them), which
 // can differ from the shortest digits followed by zeros.
 std::string fixedText(const Decimal& decimal, double value) {
-    if (decimal.exponent >= 0) {
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-        return buffer;
-    }
+    if (decimal.exponent >= 0) return wholeDigits(value);
     const int whole = static_cast<int>(decimal.digits.size()) + decimal.exponent;
     if (whole > 0) return decimal.digits.substr(0, whole) + "." + decimal.digits.substr(whole);
     return "0." + std::string(-whole, '0') + decimal.digits;

@@ -1,7 +1,7 @@
 #pragma once
 // The shortest text that reads back as the same float or double, laid out exactly as std::to_chars
 // (plain form) does: fixed or scientific, whichever is shorter, fixed on a tie; "inf", "-inf", "nan",
-// "-nan". Built on printf and exact decimal comparisons: the float tables of std::to_chars are a large
+// "-nan". Built on exact decimal digits and comparisons: the float tables of std::to_chars are a large
 // part of the program.
 #include <string>
 

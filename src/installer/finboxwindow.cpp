@@ -1,7 +1,6 @@
 #include "installer/finboxwindow.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
@@ -11,6 +10,7 @@
 #include "vantor/vantornamespace.h"
 #include "win32/com.h"
 #include "win32/errortext.h"
+#include "zu/digits.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
 
@@ -44,10 +44,8 @@ std::string loadFailureReason(HRESULT result) {
             if (!text.empty()) return text;
         }
     }
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     std::string text = win32::errorText(static_cast<unsigned long>(result));
-    return "error " + std::string(code) + (text.empty() ? "" : ": " + text);
+    return "error " + zu::hexCode(static_cast<std::uint32_t>(result)) + (text.empty() ? "" : ": " + text);
 }
 
 // Calls that may wait for the window's thread before their callers are held back, and how many it

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <cstdio>
 #include <vector>
 
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/wide.h"
+#include "zu/digits.h"
 #include "zu/exception.h"
 
 namespace zu {
@@ -37,10 +37,12 @@ std::string ageOf(std::string_view name) {
 }
 
 std::string stampOf(const SYSTEMTIME& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04u%02u%02u_%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                  t.wSecond);
-    return buffer;
+    std::string stamp;
+    appendDecimal(stamp, t.wYear, 4);
+    for (WORD field : {t.wMonth, t.wDay}) appendDecimal(stamp, field, 2);
+    stamp += '_';
+    for (WORD field : {t.wHour, t.wMinute, t.wSecond}) appendDecimal(stamp, field, 2);
+    return stamp;
 }
 
 // A logged message may hold line breaks (a script call's text); the file keeps one line per message.
@@ -101,10 +103,24 @@ void LogFile::writeLine(std::string_view level, std::string_view message) noexce
     try {
         SYSTEMTIME t;
         GetLocalTime(&t);
-        char head[64];
-        std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu] ", t.wYear, t.wMonth, t.wDay,
-                      t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, GetCurrentThreadId());
-        std::string line(head);
+        // "YYYY-MM-DD hh:mm:ss.mmm [thread] "
+        std::string line;
+        appendDecimal(line, t.wYear, 4);
+        line += '-';
+        appendDecimal(line, t.wMonth, 2);
+        line += '-';
+        appendDecimal(line, t.wDay, 2);
+        line += ' ';
+        appendDecimal(line, t.wHour, 2);
+        line += ':';
+        appendDecimal(line, t.wMinute, 2);
+        line += ':';
+        appendDecimal(line, t.wSecond, 2);
+        line += '.';
+        appendDecimal(line, t.wMilliseconds, 3);
+        line += " [";
+        appendDecimal(line, GetCurrentThreadId());
+        line += "] ";
         line.reserve(line.size() + level.size() + message.size() + 4);
         line.append(level).append(": ");
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);

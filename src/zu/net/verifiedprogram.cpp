@@ -5,20 +5,17 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <cstdio>
+#include <cstdint>
 
 #include "win32/errortext.h"
 #include "win32/wide.h"
+#include "zu/digits.h"
 #include "zu/process/commandline.h"
 
 namespace zu::net {
 namespace {
 
-std::string hex(unsigned long value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08lX", value);
-    return buffer;
-}
+std::string hex(unsigned long value) { return zu::hexCode(static_cast<std::uint32_t>(value)); }
 
 // Ends the provider's state on every way out of the check.
 struct TrustState {

@@ -47,9 +47,10 @@ SearchNamespace::SearchNamespace(zu::application::IZUApplication& application)
 int32_t sbsValue(long double number) noexcept {
     constexpr int32_t outOfRange = std::numeric_limits<int32_t>::min();
     if (!std::isfinite(number)) return outOfRange;
-    long double whole = std::trunc(number);
-    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) return outOfRange;
-    return static_cast<int32_t>(whole);
+    // Out of range once cut towards zero: at or beyond the next whole number past each end. The cast cuts.
+    if (number <= std::numeric_limits<int32_t>::min() - 1.0L || number >= std::numeric_limits<int32_t>::max() + 1.0L)
+        return outOfRange;
+    return static_cast<int32_t>(number);
 }
 
 Variant GenSearchUrl(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {

@@ -1,8 +1,9 @@
 #include "vantor/zucore/search/zusearch.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "win32/com.h"
+#include "zu/digits.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
 
@@ -14,9 +15,7 @@ win32::ComPtr<IZUSearch> createSearch() {
     win32::ComPtr<IZUSearch> search;
     HRESULT hr = CoCreateInstance(CLSID_ZUSearch, nullptr, CLSCTX_LOCAL_SERVER, IID_IZUSearch, search.putVoid());
     if (FAILED(hr) || !search) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-        throw zu::COMException(std::string("Could not create the search object: ") + code);
+        throw zu::COMException("Could not create the search object: " + zu::hexCode(static_cast<std::uint32_t>(hr)));
     }
     return search;
 }
