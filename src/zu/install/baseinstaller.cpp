@@ -11,6 +11,9 @@
 namespace zu::install {
 namespace {
 
+// How long the output may go on after the installer has ended (a program it started may hold the pipe).
+constexpr DWORD kRelayGraceMs = 5000;
+
 // Empties a stream nobody uses, so a child that writes much there never blocks on a full pipe.
 class DrainThread : public zu::Thread {
 public:
@@ -108,7 +111,8 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
     // against writers until it has ended.
     ChildProcess child = ChildProcess::start(command, folderOf(program.path));
 
-    std::make_shared<StdoutInstallThread>(child.output, onProgress)->start();
+    auto relay = std::make_shared<StdoutInstallThread>(child.output, onProgress);
+    relay->start();
 
     std::string errorText;
     child.errors->readLines([&errorText](const std::string& line) {
@@ -118,9 +122,14 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
     errorText = trimBlanks(errorText);
     child.wait();
     program.hold.reset();
+    // Every progress line goes to the movie before the outcome. The installer has ended, so its output
+    // ends too, unless a program it left running still holds the pipe: that one is not waited for long.
+    if (!relay->waitRelayed(kRelayGraceMs)) {
+        child.output->stop();
+        relay->waitRelayed(INFINITE);
+    }
     if (!errorText.empty()) {
         onError(errorText);
-        child.output->stop();
         return;
     }
     onComplete("Installed");

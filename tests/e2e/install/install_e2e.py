@@ -10,6 +10,8 @@ CASE is one of:
            config functions against sample .cfg files, GetInstallConfigUrl.
   failure  an installer writing to standard error ("OnError" with the trimmed text, Close stays grayed after a
            meta-install), and a worker ended by a bad argument ("OnError" with the error's message).
+  ordered  20,000 output lines: each reaches the movie once and in order, all before "OnComplete" (or
+           "OnError" when the installer also writes to standard error).
   dotnet   no .NET Framework 2.0: the signed stand-in redistributable is downloaded and run with its two
            arguments, its progress texts reach the movie, then the installation goes on.
   unpack   a core package with a member that cannot be unpacked: "OnError" names the member, the package and
@@ -264,6 +266,27 @@ def case_failure(h, st):
     return c.done(run)
 
 
+def case_ordered(h, st):
+    """20,000 output lines as fast as the installer writes them: every one reaches the movie once, in order,
+    and all of them before the outcome, for a success and for a failure."""
+    st.dotnet(True)
+    c = e2e.Checks()
+    for outcome, script in (("OnComplete", "bufferedlines 20000 line\n"),
+                            ("OnError", "bufferedlines 20000 line\nerr It failed\n")):
+        st.script(script)
+        movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + invoke("install.DoInstall", s("viewer"), obj()),
+                 f"wait {outcome} 180000", "pause 500", "fscommand quit"]
+        run = h.run("install_ordered_" + outcome, "\n".join(movie) + "\n", timeout=300)
+        calls = [(f, t) for f, t in callbacks(run) if f in ("OnProgress", "OnComplete", "OnError")]
+        lines = [t for f, t in calls if f == "OnProgress" and t.startswith("line ")]
+        c.equal(len(lines), 20000, f"{outcome}: every line once")
+        c.that(lines == [f"line {i}" for i in range(1, 20001)], f"{outcome}: the lines in order")
+        c.equal([f for f, _ in calls][-1:], [outcome], f"{outcome}: the outcome comes last")
+        c.equal(sum(f == outcome for f, _ in calls), 1, f"{outcome}: one outcome")
+        c.equal(run.exit_code(), 0, f"{outcome}: exit code")
+    return c.done(run)
+
+
 def case_dotnet(h, st):
     st.dotnet(False)
     st.script(SCRIPT)
@@ -368,7 +391,7 @@ def case_uninstaller_of_another_publisher(h, st):
     return c.done(run)
 
 
-CASES = {"install": case_install, "failure": case_failure, "dotnet": case_dotnet, "unpack": case_unpack,
+CASES = {"install": case_install, "failure": case_failure, "ordered": case_ordered, "dotnet": case_dotnet, "unpack": case_unpack,
          "unsigned": case_unsigned, "uninstaller_of_another_publisher": case_uninstaller_of_another_publisher}
 
 
