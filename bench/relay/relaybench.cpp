@@ -7,16 +7,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/install/baseinstaller.h"
+#include "zu/sync.h"
 #include "zu/thread.h"
 
 namespace {
@@ -78,8 +77,8 @@ double plainPipe(const std::string& child, long lines, const std::string& mode) 
 }
 
 struct Relay {
-    std::mutex mutex;
-    std::condition_variable done;
+    zu::Mutex mutex;
+    zu::ConditionVariable done;
     long received = 0;
     long outOfOrder = 0;
     bool last = false;

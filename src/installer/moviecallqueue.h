@@ -3,13 +3,13 @@
 // made. A worker hands its call over and goes on; the window's thread, woken once per batch, makes the
 // calls itself. One cross-thread round trip per call would bound progress to the speed of a thread
 // switch. A caller that needs the movie's reply waits for its own call only.
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "zu/sync.h"
 
 namespace installer {
 
@@ -44,8 +44,8 @@ public:
 
 private:
     const size_t limit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    zu::Mutex mutex_;
+    zu::ConditionVariable changed_;
     std::deque<Call> calls_;
     bool wakeOwed_ = false;
     bool closed_ = false;

@@ -1,18 +1,17 @@
 #include "zu/thread.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "zu/nativethread.h"
+#include "zu/sync.h"
 
 namespace zu {
 namespace {
 
 // Count of threads still inside `run`; the program waits for it to reach zero at exit.
 struct Running {
-    std::mutex mutex;
-    std::condition_variable idle;
+    Mutex mutex;
+    ConditionVariable idle;
     unsigned count = 0;
-    std::condition_variable stopping;
+    ConditionVariable stopping;
     bool stop = false;
 };
 
@@ -30,7 +29,7 @@ void Thread::start() {
         ++running().count;
     }
     try {
-        std::thread([self = std::move(self)]() mutable {
+        NativeThread([self = std::move(self)]() mutable {
             self->body();
             // The object (and what it holds) goes before the thread counts as ended.
             self.reset();

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
@@ -20,6 +19,7 @@
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
 #include "zu/exception.h"
+#include "zu/nativethread.h"
 
 namespace fs = std::filesystem;
 
@@ -274,7 +274,7 @@ TEST_F(FlashWindow, CallbacksFromAnyThreadReachTheMovieAndReopenClose) {
     EXPECT_FALSE(window->isCloseMenuEnabled());
 
     external::Variant progress, completeNoArgs, completeInstalled;
-    std::thread worker([&] {
+    zu::NativeThread worker([&] {
         progress = window->doCallback("OnProgress", {external::Variant(std::string("50% <done>"))});
         completeNoArgs = window->doCallback("OnComplete", {});
         Sleep(300);
@@ -335,7 +335,7 @@ TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeAL
     ASSERT_TRUE(fs::exists(transcript));
     win32::UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     external::Variant reply;
-    std::thread worker([&] {
+    zu::NativeThread worker([&] {
         for (int i = 1; i <= count; ++i) window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});
         SetEvent(posted.get());
         // Waits for the movie's reply, behind every line handed over before it.
@@ -369,7 +369,7 @@ TEST_F(FlashWindow, AFullHandOverHoldsTheWorkerBackUntilTheWindowGoes) {
     open("pause 60000\n");
     std::atomic<int> handedOver{0};
     std::atomic<bool> finished{false};
-    std::thread worker([&] {
+    zu::NativeThread worker([&] {
         // More than may wait for the window's thread at once (4096).
         for (int i = 1; i <= 6000; ++i) {
             window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});

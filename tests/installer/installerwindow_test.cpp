@@ -7,12 +7,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "installer/installerwindow.h"
 #include "support/logcapture.h"
 #include "ui/component/basecomponent.h"
 #include "ui/window/standardwindow.h"
+#include "zu/nativethread.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST(InstallerWindow, OddWidthPlacesTheBarWithTruncation) {
 TEST(InstallerWindow, StatusFromAnotherThread) {
     installer::InstallerWindow w(L"c", 300, 300, 520, 100);
     std::atomic<bool> returned{false};
-    std::thread t([&] {
+    zu::NativeThread t([&] {
         w.setStatus(L"Downloading the installer swf");
         returned = true;
     });

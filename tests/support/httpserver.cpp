@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "zu/nativethread.h"
+
 namespace test {
 namespace {
 
@@ -85,7 +87,7 @@ HttpServer::HttpServer() {
     }
     listener_ = s;
     port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    acceptor_ = zu::NativeThread([this] { acceptLoop(); });
 }
 
 HttpServer::~HttpServer() {
@@ -98,7 +100,7 @@ HttpServer::~HttpServer() {
     }
     stopped_.notify_all();
     if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> workers;
+    std::vector<zu::NativeThread> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);

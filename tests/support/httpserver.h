@@ -19,15 +19,15 @@
 //   download(server.url("/a.bin")) ...; server.requests() lists what arrived, in order.
 // Unknown paths answer 404. Every response carries "Connection: close" and ends with a close.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "zu/nativethread.h"
+#include "zu/sync.h"
 
 namespace test {
 
@@ -84,15 +84,15 @@ private:
 
     std::uintptr_t listener_;
     std::uint16_t port_ = 0;
-    mutable std::mutex mutex_;
-    std::condition_variable stopped_;
+    mutable zu::Mutex mutex_;
+    zu::ConditionVariable stopped_;
     bool stopping_ = false;
     std::map<std::string, std::vector<Response>> routes_;
     std::map<std::string, std::size_t> served_;
     std::vector<Request> requests_;
     std::vector<std::uintptr_t> open_;
-    std::vector<std::thread> workers_;
-    std::thread acceptor_;
+    std::vector<zu::NativeThread> workers_;
+    zu::NativeThread acceptor_;
 };
 
 }  // namespace test

@@ -1,10 +1,10 @@
 #pragma once
 // Collects the logger's lines for the life of the object (tests run one at a time).
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "zu/logger.h"
+#include "zu/sync.h"
 
 namespace test {
 
@@ -38,8 +38,8 @@ private:
         static std::vector<std::string> s;
         return s;
     }
-    static std::mutex& mutex() {
-        static std::mutex m;
+    static zu::Mutex& mutex() {
+        static zu::Mutex m;
         return m;
     }
 };

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "zu/logger.h"
+#include "zu/sync.h"
 
 namespace {
 
-std::mutex g_mutex;
+zu::Mutex g_mutex;
 std::vector<std::string> g_seen;
 
 LONG CALLBACK catchDebugString(EXCEPTION_POINTERS* info) {

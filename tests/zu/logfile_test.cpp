@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/testfiles.h"
 #include "zu/exception.h"
 #include "zu/logfile.h"
 #include "zu/logger.h"
+#include "zu/nativethread.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(LogFile, EveryLoggedLineIsInTheFileAtOnceWithTimeAndThread) {
         // Readable while the program runs: nothing waits for a flush or for the end.
         const std::string soFar = test::readFile(path);
         EXPECT_NE(soFar.find("INFO: Start of Main\r\n"), std::string::npos) << soFar;
-        std::thread([] { zu::logger::info("Request text:\n<invoke name=\"x\"/>"); }).join();
+        zu::NativeThread([] { zu::logger::info("Request text:\n<invoke name=\"x\"/>"); }).join();
         zu::logger::info("");
     }
     EXPECT_EQ(zu::logger::filePath(), "");

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
-#include <thread>
+
+#include "zu/nativethread.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ public:
 
 protected:
     void run() override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        zu::sleepFor(std::chrono::milliseconds(100));
         ++done_;
         if (fail_) throw std::runtime_error("worker failed");
     }

@@ -19,7 +19,7 @@ ContinuousProgressComponent::~ContinuousProgressComponent() {
 HWND ContinuousProgressComponent::create() {
     HWND window = BaseComponent::create();
     SendMessageW(window, PBM_SETSTEP, 1, 0);
-    if (!animation.joinable()) animation = std::thread([this] { animate(); });
+    if (!animation.joinable()) animation = zu::NativeThread([this] { animate(); });
     return window;
 }
 

@@ -2,9 +2,9 @@
 // A progress bar that shows activity, not a percentage: a thread steps it every 50 ms; stepping past
 // the maximum wraps to empty, so with the default range it refills every 5 seconds.
 #include <atomic>
-#include <thread>
 
 #include "ui/component/basecomponent.h"
+#include "zu/nativethread.h"
 
 namespace ui {
 
@@ -29,7 +29,7 @@ protected:
 
 private:
     void animate();
-    std::thread animation;
+    zu::NativeThread animation;
 };
 
 }  // namespace ui

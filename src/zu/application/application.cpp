@@ -1,13 +1,13 @@
 #include "zu/application/application.h"
 
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "zu/config/app.h"
 #include "zu/config/config.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
+#include "zu/sync.h"
 
 namespace zu::application {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The one plug-in table of the process, shared by every application object. Entries are never removed.
 // Registration normally happens once before any reader, but the lock keeps a late registration safe.
 struct PluginTable {
-    std::mutex mutex;
+    Mutex mutex;
     std::map<std::string, std::shared_ptr<IPlugin>> plugins;
 };
 

@@ -3,14 +3,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <mutex>
-
 #include "win32/registrykey.h"
 #include "win32/securefolder.h"
 #include "win32/wide.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 #include "zu/config/plainname.h"
+#include "zu/sync.h"
 
 namespace zu::config {
 
@@ -52,7 +51,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    Mutex mutex_;
     std::map<std::string, std::shared_ptr<Config>> roots_;
 };
 

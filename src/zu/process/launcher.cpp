@@ -1,20 +1,20 @@
 #include "zu/process/launcher.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/sync.h"
 
 namespace zu::process {
 namespace {
 
 // Listed handles must be inheritable while CreateProcessW runs. The lock keeps two starts at once from
 // seeing each other's handles turned inheritable, also where a handle list is ignored.
-std::mutex& launchLock() {
-    static std::mutex m;
+Mutex& launchLock() {
+    static Mutex m;
     return m;
 }
 

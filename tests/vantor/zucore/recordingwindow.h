@@ -1,13 +1,12 @@
 #pragma once
 // A window plug-in that records the movie calls made through doCallback, from any thread.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "zu/application/applicationinterfaces.h"
+#include "zu/sync.h"
 
 namespace test {
 
@@ -55,8 +54,8 @@ public:
 
 private:
     zu::application::IZUApplication* application_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    zu::Mutex mutex_;
+    zu::ConditionVariable changed_;
     std::vector<Call> calls_;
 };
 

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "configdump.h"
+#include "support/meeting.h"
 #include "support/testfiles.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
@@ -19,6 +18,7 @@
 #include "win32/wide.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
+#include "zu/nativethread.h"
 
 using namespace zu::config;
 
@@ -224,14 +224,14 @@ TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
     }
     // A holder on another thread: the second taker waits until it lets go.
     std::atomic<bool> released{false};
-    std::barrier taken(2);
-    std::thread holder([&] {
+    test::Meeting taken(2);
+    zu::NativeThread holder([&] {
         ConfigFileLock lock(path);
-        taken.arrive_and_wait();
+        taken.arriveAndWait();
         Sleep(300);
         released = true;
     });
-    taken.arrive_and_wait();
+    taken.arriveAndWait();
     {
         ConfigFileLock lock(path, std::chrono::seconds(30));
         EXPECT_TRUE(released);
@@ -295,12 +295,12 @@ TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
     constexpr int kThreads = 8;
     for (int round = 0; round < 5; ++round) {
         resetConfigCachesForTesting();
-        std::barrier start(kThreads);
+        test::Meeting start(kThreads);
         std::vector<std::shared_ptr<Config>> apps(kThreads), desktops(kThreads);
-        std::vector<std::thread> threads;
+        std::vector<zu::NativeThread> threads;
         for (int i = 0; i < kThreads; ++i)
             threads.emplace_back([&, i] {
-                start.arrive_and_wait();
+                start.arriveAndWait();
                 apps[i] = appConfig("race");
                 desktops[i] = desktopData();
             });

@@ -13,6 +13,7 @@
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "support/testfiles.h"
+#include "zu/nativethread.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(ChildProcess, StopWakesABlockedReaderWithoutWaitingForTheChild) {
     auto n = child.output->read(buffer, sizeof buffer);
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(std::string(buffer, *n), "first\n");
-    std::thread stopper([&child] {
+    zu::NativeThread stopper([&child] {
         Sleep(100);
         child.output->stop();
     });

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "win32/registrykey.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
+#include "zu/sync.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ protected:
     }
     Lines install() {
         Lines texts;
-        std::mutex mutex;
+        zu::Mutex mutex;
         DotNetInstaller::install("2.0", [&](const std::string& text) {
             std::lock_guard lock(mutex);
             texts.push_back(text);

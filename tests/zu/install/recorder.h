@@ -1,11 +1,11 @@
 #pragma once
 // Collects what an installer reports through its three callbacks, from any thread.
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "zu/sync.h"
 
 namespace test {
 
@@ -43,8 +43,8 @@ private:
         changed_.notify_all();
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    zu::Mutex mutex_;
+    zu::ConditionVariable changed_;
     std::vector<std::string> completes_, progress_, errors_;
 };
 

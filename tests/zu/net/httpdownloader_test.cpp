@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "support/envsetting.h"
 #include "support/httpserver.h"
@@ -14,6 +13,7 @@
 #include "testfiles.h"
 #include "win32/files.h"
 #include "zu/exception.h"
+#include "zu/nativethread.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/monitoredhttpdownloader.h"
 
@@ -372,7 +372,7 @@ TEST(HttpDownloader, ParallelDownloadsOnSeveralThreads) {
         server.serveBytes("/p" + std::to_string(i), bodies.back());
     }
     TempFolder dir;
-    std::vector<std::thread> threads;
+    std::vector<zu::NativeThread> threads;
     std::vector<std::string> errors(4);
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&, i] {

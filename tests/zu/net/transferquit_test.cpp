@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "zu/exception.h"
+#include "zu/nativethread.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/thread.h"
 
@@ -21,8 +21,8 @@ TEST(TransferQuit, TheEndOfTheProgramEndsTheWaitBetweenAttempts) {
     test::HttpServer::Response busy;
     busy.status = 503;
     server.serve("/f", busy);
-    std::thread quit([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    zu::NativeThread quit([] {
+        zu::sleepFor(std::chrono::milliseconds(700));
         zu::Thread::requestStop();
     });
     const auto start = std::chrono::steady_clock::now();
