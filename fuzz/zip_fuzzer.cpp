@@ -1,7 +1,8 @@
 // The ZIP reader on arbitrary bytes: it must raise ZipException or read, never crash, hang or over-read,
 // and never yield more bytes for a member than the member declares.
 //   scripts/fuzz.sh zip_fuzzer 10000000 -dict=fuzz/zip_fuzzer.dict -max_len=8192
-// (seeds: fuzz/corpus/zip_fuzzer, archives made by zip: stored, deflated, comment, ZIP64.)
+// (seeds: fuzz/corpus/zip_fuzzer, archives made by zip: stored, deflated, comment, ZIP64 (zip -fz), streamed
+// from stdin; by Python's zipfile with force_zip64; and zip archives behind a 512-byte random stub.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

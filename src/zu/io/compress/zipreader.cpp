@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
+#include "zu/io/compress/zip64field.h"
+#include "zu/io/compress/zipbytes.h"
+#include "zu/io/compress/zipend.h"
 #include "zu/io/compress/zipnames.h"
 
 namespace zu::io::compress {
@@ -13,92 +17,26 @@ namespace {
 
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using bytes::le16;
+using bytes::le32;
 
 [[noreturn]] void fail(const std::string& message) { throw ZipException(message); }
 
-const std::string kZip64Refused = "ZIP64 archives are not supported";
+const std::string kOverlap = "ZIP members overlap or lie outside the archive";
 
-struct EndRecord {
-    std::uint64_t position = 0;
-    std::uint16_t entries = 0;
-    std::uint32_t directorySize = 0;
-    std::uint32_t directoryOffset = 0;
-};
-
-// The end record is the last 22 bytes plus a comment of up to 64 KiB. A comment may itself hold the
-// signature, so a record whose comment ends exactly at the end of the file wins over one that does not.
-EndRecord findEndRecord(ZipSource& source) {
-    const std::uint64_t size = source.size();
-    if (size < kEndSize) fail("Not a ZIP archive: too short");
-    const std::uint64_t window = std::min<std::uint64_t>(size, kEndSize + kMaxCommentSize);
-    std::vector<unsigned char> tail(static_cast<std::size_t>(window));
-    source.readAt(size - window, tail);
-
-    std::size_t found = tail.size();
-    for (std::size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
-        if (le32(&tail[i]) != kEndSignature) continue;
-        std::size_t commentEnd = i + kEndSize + le16(&tail[i + 20]);
-        if (commentEnd == tail.size()) {
-            found = i;
-            break;
-        }
-        if (commentEnd < tail.size() && found == tail.size()) found = i;
-    }
-    if (found == tail.size()) fail("Not a ZIP archive: no end of central directory");
-
-    const unsigned char* e = &tail[found];
-    EndRecord end;
-    end.position = size - window + found;
-    std::uint16_t disk = le16(e + 4), directoryDisk = le16(e + 6), diskEntries = le16(e + 8);
-    end.entries = le16(e + 10);
-    end.directorySize = le32(e + 12);
-    end.directoryOffset = le32(e + 16);
-
-    bool hasLocator = found >= kZip64LocatorSize && le32(&tail[found - kZip64LocatorSize]) == kZip64LocatorSignature;
-    if (hasLocator || end.entries == 0xFFFF || diskEntries == 0xFFFF || end.directorySize == 0xFFFFFFFF ||
-        end.directoryOffset == 0xFFFFFFFF)
-        fail(kZip64Refused);
-    if (disk != 0 || directoryDisk != 0 || diskEntries != end.entries)
-        fail("Multi-part ZIP archives are not supported");
-    if (std::uint64_t(end.directoryOffset) + end.directorySize > end.position)
-        fail("ZIP central directory lies outside the archive");
-    return end;
-}
-
-bool hasZip64Field(std::span<const unsigned char> extra) {
-    std::size_t p = 0;
-    while (extra.size() - p >= 4) {
-        std::uint16_t id = le16(extra.data() + p);
-        std::uint16_t len = le16(extra.data() + p + 2);
-        if (id == 0x0001) return true;
-        if (len > extra.size() - p - 4) break;
-        p += 4u + len;
-    }
-    return false;
-}
-
-std::vector<ZipEntry> readCentralDirectory(ZipSource& source, const EndRecord& end) {
-    std::vector<unsigned char> directory(end.directorySize);
-    source.readAt(end.directoryOffset, directory);
+std::vector<ZipEntry> readCentralDirectory(ZipSource& source, const CentralDirectory& where) {
+    if (where.size > SIZE_MAX) fail("ZIP central directory is too large");
+    std::vector<unsigned char> directory(static_cast<std::size_t>(where.size));
+    source.readAt(where.offset, directory);
 
     std::vector<ZipEntry> entries;
-    entries.reserve(std::min<std::size_t>(end.entries, directory.size() / kCentralHeaderSize));
+    entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(where.entries, directory.size() / kCentralHeaderSize)));
     std::size_t p = 0;
-    for (unsigned i = 0; i < end.entries; ++i) {
+    for (std::uint64_t i = 0; i < where.entries; ++i) {
         if (directory.size() - p < kCentralHeaderSize) fail("ZIP central directory is truncated");
         const unsigned char* h = directory.data() + p;
         if (le32(h) != kCentralHeaderSignature) fail("ZIP central directory is corrupt");
@@ -110,17 +48,16 @@ std::vector<ZipEntry> readCentralDirectory(ZipSource& source, const EndRecord& e
         entry.flags = le16(h + 8);
         entry.method = le16(h + 10);
         entry.crc32 = le32(h + 16);
-        entry.compressedSize = le32(h + 20);
-        entry.uncompressedSize = le32(h + 24);
-        std::uint16_t diskStart = le16(h + 34);
-        entry.localHeaderOffset = le32(h + 42);
+        Zip64Fields wide{le32(h + 24), le32(h + 20), le32(h + 42), le16(h + 34)};
 
         std::string_view rawName(reinterpret_cast<const char*>(h + kCentralHeaderSize), nameLength);
         std::span<const unsigned char> extra(h + kCentralHeaderSize + nameLength, extraLength);
-        if (entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
-            entry.localHeaderOffset == 0xFFFFFFFF || diskStart == 0xFFFF || hasZip64Field(extra))
-            fail(kZip64Refused);
-        if (diskStart != 0) fail("Multi-part ZIP archives are not supported");
+        applyZip64Field(extra, wide);
+        if (wide.diskStart != 0) fail("Multi-part ZIP archives are not supported");
+        entry.compressedSize = wide.compressedSize;
+        entry.uncompressedSize = wide.uncompressedSize;
+        if (wide.localHeaderOffset > UINT64_MAX - where.shift) fail(kOverlap);
+        entry.localHeaderOffset = wide.localHeaderOffset + where.shift;
         entry.name = decodeEntryName(rawName, entry.flags, extra);
         entries.push_back(std::move(entry));
         p += kCentralHeaderSize + nameLength + extraLength + commentLength;
@@ -128,9 +65,22 @@ std::vector<ZipEntry> readCentralDirectory(ZipSource& source, const EndRecord& e
     return entries;
 }
 
+// A shift that lands on the directory but not on a member is no leading data, just a wrong offset.
+void checkShiftedMembers(ZipSource& source, const std::vector<ZipEntry>& entries, const CentralDirectory& where) {
+    if (where.shift == 0 || entries.empty()) return;
+    auto first = std::min_element(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) {
+        return a.localHeaderOffset < b.localHeaderOffset;
+    });
+    std::array<unsigned char, 4> signature;
+    if (first->localHeaderOffset > where.offset || where.offset - first->localHeaderOffset < signature.size())
+        fail("ZIP central directory is corrupt");
+    source.readAt(first->localHeaderOffset, signature);
+    if (le32(signature.data()) != kLocalHeaderSignature) fail("ZIP central directory is corrupt");
+}
+
 // Each member owns the bytes from its local header to the next member's header (or the central directory).
 // Members that share or overlap bytes are how "quines" and overlap bombs multiply their output: refused.
-void assignRegions(std::vector<ZipEntry>& entries, const EndRecord& end) {
+void assignRegions(std::vector<ZipEntry>& entries, const CentralDirectory& where) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -138,10 +88,11 @@ void assignRegions(std::vector<ZipEntry>& entries, const EndRecord& end) {
     });
     for (std::size_t k = 0; k < order.size(); ++k) {
         ZipEntry& entry = entries[order[k]];
-        std::uint64_t regionEnd =
-            k + 1 < order.size() ? entries[order[k + 1]].localHeaderOffset : std::uint64_t(end.directoryOffset);
-        if (std::uint64_t(entry.localHeaderOffset) + kLocalHeaderSize + entry.compressedSize > regionEnd)
-            fail("ZIP members overlap or lie outside the archive");
+        std::uint64_t regionEnd = k + 1 < order.size() ? entries[order[k + 1]].localHeaderOffset : where.offset;
+        // Subtractions only: 64-bit sizes and offsets could wrap a sum.
+        if (entry.localHeaderOffset > regionEnd || regionEnd - entry.localHeaderOffset < kLocalHeaderSize ||
+            regionEnd - entry.localHeaderOffset - kLocalHeaderSize < entry.compressedSize)
+            fail(kOverlap);
         entry.regionEnd = regionEnd;
     }
 }
@@ -236,9 +187,10 @@ struct ZipEntryReader::State {
 
 ZipReader::ZipReader(std::unique_ptr<ZipSource> source) : source_(std::move(source)) {
     if (!source_) fail("No archive to read");
-    EndRecord end = findEndRecord(*source_);
-    entries_ = readCentralDirectory(*source_, end);
-    assignRegions(entries_, end);
+    CentralDirectory where = locateCentralDirectory(*source_);
+    entries_ = readCentralDirectory(*source_, where);
+    checkShiftedMembers(*source_, entries_, where);
+    assignRegions(entries_, where);
 }
 
 ZipReader ZipReader::openFile(const std::string& path) { return ZipReader(std::make_unique<FileSource>(path)); }
@@ -262,7 +214,7 @@ ZipEntryReader ZipReader::open(std::size_t index) {
     std::array<unsigned char, kLocalHeaderSize> header;
     source_->readAt(entry.localHeaderOffset, header);
     if (le32(header.data()) != kLocalHeaderSignature) fail("Bad local header" + state->where());
-    std::uint64_t dataStart = std::uint64_t(entry.localHeaderOffset) + kLocalHeaderSize + le16(&header[26]) +
+    std::uint64_t dataStart = entry.localHeaderOffset + kLocalHeaderSize + le16(&header[26]) +
                               le16(&header[28]);
     if (dataStart > entry.regionEnd || entry.regionEnd - dataStart < entry.compressedSize)
         fail("Member data lies outside its place in the archive" + state->where());

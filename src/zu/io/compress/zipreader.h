@@ -2,8 +2,9 @@
 // A ZIP archive reader of our own over zlib's raw inflate: the central directory is the index, members are
 // read as streams in constant memory, each checked against its declared size and CRC-32 at its end.
 // Built for archives from the network: every offset and size is bounded before use, nothing is trusted to
-// fit, and a member never yields more bytes than it declares. ZIP64, multi-part and encrypted archives are
-// refused with an error rather than misread.
+// fit, and a member never yields more bytes than it declares. ZIP64 archives and archives with data before
+// them (a self-extracting stub) are read; multi-part archives and encrypted members are refused with an error
+// rather than misread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -22,13 +22,23 @@ struct ZipMember {
     std::optional<std::string> payload;       // raw member data instead of the (compressed) data
     std::string centralComment;                      // the member's comment in the central directory
     std::optional<std::uint16_t> centralCommentLength;  // a different comment length than written
+    // ZIP64 form: full sizes and offset in the central header, the 64-bit values in an extra field before
+    // centralExtra (cut short by zip64FieldShortBy bytes; zip64CompressedSize replaces the true value).
+    bool zip64 = false;
+    std::optional<std::uint64_t> zip64CompressedSize, zip64UncompressedSize, zip64LocalOffset;
+    std::size_t zip64FieldShortBy = 0;
 };
 
 struct ZipEnd {
     std::optional<std::uint16_t> disk, directoryDisk, diskEntries, entries;
     std::optional<std::uint32_t> directorySize, directoryOffset;
     std::string comment;
-    bool zip64Locator = false;
+    bool zip64Locator = false;  // a bare locator naming offset 0
+    // A ZIP64 end record and its locator; the classic fields are then full unless overridden above.
+    bool zip64 = false;
+    std::optional<std::uint64_t> zip64RecordOffset, zip64Entries;
+    std::optional<std::uint32_t> zip64Signature, zip64Disk;
+    std::string leading;  // bytes before the archive; the offsets are written as if they were not there
 };
 
 inline std::string deflateRaw(const std::string& data) {
@@ -57,6 +67,22 @@ inline void put16(std::string& s, std::uint32_t v) {
 inline void put32(std::string& s, std::uint32_t v) {
     put16(s, v & 0xFFFF);
     put16(s, v >> 16);
+}
+inline void put64(std::string& s, std::uint64_t v) {
+    put32(s, static_cast<std::uint32_t>(v));
+    put32(s, static_cast<std::uint32_t>(v >> 32));
+}
+
+inline std::string zip64Field(std::uint64_t usize, std::uint64_t csize, std::uint64_t offset, std::size_t shortBy) {
+    std::string body;
+    put64(body, usize);
+    put64(body, csize);
+    put64(body, offset);
+    body.resize(body.size() - shortBy);
+    std::string field;
+    put16(field, 0x0001);
+    put16(field, static_cast<std::uint32_t>(body.size()));
+    return field + body;
 }
 
 inline std::string buildZip(const std::vector<ZipMember>& members, const ZipEnd& end = {}) {
@@ -89,21 +115,43 @@ inline std::string buildZip(const std::vector<ZipMember>& members, const ZipEnd&
         put16(directory, m.method);
         put32(directory, 0);
         put32(directory, crc);
-        put32(directory, csize);
-        put32(directory, usize);
+        put32(directory, m.zip64 ? 0xFFFFFFFF : csize);
+        put32(directory, m.zip64 ? 0xFFFFFFFF : usize);
+        std::string centralExtra = m.centralExtra;
+        if (m.zip64)
+            centralExtra = zip64Field(m.zip64UncompressedSize.value_or(usize), m.zip64CompressedSize.value_or(csize),
+                                      m.zip64LocalOffset.value_or(m.localOffset.value_or(offset)), m.zip64FieldShortBy) + centralExtra;
         put16(directory, static_cast<std::uint32_t>(m.name.size()));
-        put16(directory, static_cast<std::uint32_t>(m.centralExtra.size()));
+        put16(directory, static_cast<std::uint32_t>(centralExtra.size()));
         put16(directory, m.centralCommentLength.value_or(static_cast<std::uint16_t>(m.centralComment.size())));
         put16(directory, m.diskStart.value_or(0));
         put16(directory, 0);
         put32(directory, 0);
-        put32(directory, m.localOffset.value_or(offset));
+        put32(directory, m.zip64 ? 0xFFFFFFFF : m.localOffset.value_or(offset));
         directory += m.name;
-        directory += m.centralExtra;
+        directory += centralExtra;
         directory += m.centralComment;
     }
     std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
     out += directory;
+    auto count = static_cast<std::uint16_t>(members.size());
+    if (end.zip64) {
+        std::uint64_t recordOffset = out.size();
+        put32(out, end.zip64Signature.value_or(0x06064b50));
+        put64(out, 44);
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, end.zip64Disk.value_or(0));
+        put32(out, end.zip64Disk.value_or(0));
+        put64(out, end.zip64Entries.value_or(members.size()));
+        put64(out, end.zip64Entries.value_or(members.size()));
+        put64(out, directory.size());
+        put64(out, directoryOffset);
+        put32(out, 0x07064b50);
+        put32(out, 0);
+        put64(out, end.zip64RecordOffset.value_or(recordOffset));
+        put32(out, 1);
+    }
     if (end.zip64Locator) {
         put32(out, 0x07064b50);
         put32(out, 0);
@@ -111,17 +159,17 @@ inline std::string buildZip(const std::vector<ZipMember>& members, const ZipEnd&
         put32(out, 0);
         put32(out, 1);
     }
-    auto count = static_cast<std::uint16_t>(members.size());
+    if (end.zip64) count = 0xFFFF;
     put32(out, 0x06054b50);
     put16(out, end.disk.value_or(0));
     put16(out, end.directoryDisk.value_or(0));
     put16(out, end.diskEntries.value_or(end.entries.value_or(count)));
     put16(out, end.entries.value_or(count));
-    put32(out, end.directorySize.value_or(static_cast<std::uint32_t>(directory.size())));
-    put32(out, end.directoryOffset.value_or(directoryOffset));
+    put32(out, end.directorySize.value_or(end.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory.size())));
+    put32(out, end.directoryOffset.value_or(end.zip64 ? 0xFFFFFFFF : directoryOffset));
     put16(out, static_cast<std::uint32_t>(end.comment.size()));
     out += end.comment;
-    return out;
+    return end.leading + out;
 }
 
 }  // namespace test

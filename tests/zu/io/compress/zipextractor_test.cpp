@@ -100,7 +100,8 @@ protected:
 };
 
 TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
-    for (const char* archive : {"deflated.zip", "stored.zip"}) {
+    // ZIP64 forms, data descriptors and a stub before the archive come out the same.
+    for (const char* archive : {"deflated.zip", "stored.zip", "zip64-tree.zip", "streamed.zip", "sfx.zip", "sfx64.zip"}) {
         SCOPED_TRACE(archive);
         fs::remove_all(destination_);
         ZipExtractor(test::archiveDir() + "/" + archive).extract(dest(), true);
@@ -274,7 +275,10 @@ TEST_F(ZipExtractorTest, ArchiveThatCannotBeReadRaisesTheReadersErrorBeforeAnyth
     for (bool rethrow : {false, true}) {
         EXPECT_THROW(ZipExtractor(writeArchive("")).extract(dest(), rethrow), ZipException);
         EXPECT_THROW(ZipExtractor(test::u8string(sandbox_ / "missing.zip")).extract(dest(), rethrow), ZipException);
-        EXPECT_THROW(ZipExtractor(test::archiveDir() + "/zip64.zip").extract(dest(), rethrow), ZipException);
+        EXPECT_THROW(ZipExtractor(writeArchive(test::buildZip({{.name = "a.txt", .data = "a"}},
+                                                              {.zip64 = true, .zip64Signature = 0x06064b51})))
+                         .extract(dest(), rethrow),
+                     ZipException);
     }
     EXPECT_FALSE(fs::exists(destination_));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "testpaths.h"
@@ -86,13 +87,75 @@ TEST(ZipReader, AnArchiveCommentHoldingTheEndSignatureIsNoObstacle) {
     EXPECT_EQ(contentOf(reader, 0), "top\n");
 }
 
-TEST(ZipReader, Zip64ArchiveOfTheToolIsRefused) {
-    try {
-        ZipReader::openFile(test::archiveDir() + "/zip64.zip");
-        FAIL() << "ZIP64 archive was read";
-    } catch (const ZipException& e) {
-        EXPECT_STREQ(e.what(), "ZIP64 archives are not supported");
+TEST(ZipReader, Zip64ArchiveOfTheToolIsRead) {
+    ZipReader reader = ZipReader::openFile(test::archiveDir() + "/zip64.zip");
+    ASSERT_EQ(reader.entries().size(), 1u);
+    EXPECT_EQ(reader.entries()[0].name, "top.txt");
+    EXPECT_EQ(contentOf(reader, 0), "top\n");
+}
+
+// Archives in ZIP64 form (zip -fz, Python's force_zip64), streamed with data descriptors (zip to a pipe,
+// from stdin) and behind a 4 KiB stub (cat): every member as Python's zipfile reads it.
+class ArchiveReadByPython : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ArchiveReadByPython, EveryMemberIsWhatPythonReads) {
+    const std::string base = test::archiveDir() + "/" + GetParam();
+    ZipReader reader = ZipReader::openFile(base + ".zip");
+    std::vector<std::string> names = linesOf(test::readFile(base + ".list"));
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(reader.entries().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(reader.entries()[i].name, names[i]);
+        std::string expected = test::readFile(base + ".python/" + std::to_string(i));
+        EXPECT_EQ(reader.entries()[i].uncompressedSize, expected.size());
+        EXPECT_EQ(contentOf(reader, i), expected);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipReader, ArchiveReadByPython,
+                         ::testing::Values("zip64", "zip64-tree", "python64", "streamed", "stdin", "sfx", "sfx64"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Well-formed ZIP64 records and fields and leading data, each bent one way: all read as plain archives.
+TEST(ZipReader, Zip64FormsAndLeadingDataAreRead) {
+    using test::ZipEnd;
+    using test::ZipMember;
+    const ZipMember a{.name = "a.txt", .data = "alpha alpha alpha"};
+    const ZipMember b{.name = "b.txt", .data = "beta", .method = 0};
+    ZipMember a64 = a, b64 = b;
+    a64.zip64 = b64.zip64 = true;
+    ZipMember aWithSpareField = a;
+    aWithSpareField.centralExtra = std::string("\x01\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+    const std::string stub(1000, 'z');
+    struct Case {
+        const char* title;
+        std::string archive;
+    } cases[] = {
+        {"ZIP64 field beside classic values", test::buildZip({aWithSpareField, b})},
+        {"ZIP64 member fields", test::buildZip({a64, b64})},
+        {"ZIP64 end record", test::buildZip({a, b}, ZipEnd{.zip64 = true})},
+        {"ZIP64 end record and member fields", test::buildZip({a64, b64}, ZipEnd{.zip64 = true})},
+        {"ZIP64 end record with the classic fields filled in",
+         test::buildZip({a, b}, ZipEnd{.entries = 2, .zip64 = true})},
+        {"leading data", test::buildZip({a, b}, ZipEnd{.leading = stub})},
+        {"leading data before a ZIP64 end record", test::buildZip({a, b}, ZipEnd{.zip64 = true, .leading = stub})},
+        {"leading data before ZIP64 members", test::buildZip({a64, b64}, ZipEnd{.zip64 = true, .leading = stub})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ZipReader reader = readerOf(c.archive);
+        ASSERT_EQ(reader.entries().size(), 2u);
+        EXPECT_EQ(reader.entries()[0].name, "a.txt");
+        EXPECT_EQ(reader.entries()[1].name, "b.txt");
+        EXPECT_EQ(contentOf(reader, 0), "alpha alpha alpha");
+        EXPECT_EQ(contentOf(reader, 1), "beta");
+    }
+    EXPECT_TRUE(readerOf(test::buildZip({}, ZipEnd{.leading = stub})).entries().empty());
 }
 
 TEST(ZipReader, MissingFileIsAZipException) {
@@ -150,7 +213,16 @@ std::vector<HostileCase> hostileCases() {
     const ZipMember a{.name = "a.txt", .data = "alpha alpha alpha"};
     const ZipMember b{.name = "b.txt", .data = "beta"};
     std::string good = buildZip({a, b});
-    std::string zip64Extra("\x01\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+    ZipMember a64 = a;
+    a64.zip64 = true;
+    auto zip64Member = [&](auto bend) {
+        ZipMember m = a64;
+        bend(m);
+        return m;
+    };
+    const std::uint64_t zip64RecordAt = buildZip({a}, ZipEnd{.zip64 = true}).size() - 22 - 20 - 56;
+    std::string leadingCorrupt = buildZip({a}, ZipEnd{.leading = std::string(1000, 'z')});
+    leadingCorrupt[leadingCorrupt.find("PK\x01\x02")] = 'X';
     std::string garbage = "this is not deflate data at all, just text";
     return {
         {"empty file", "", true, "Not a ZIP archive: too short"},
@@ -176,13 +248,44 @@ std::vector<HostileCase> hostileCases() {
         {"compressed size runs a little into the next header",
          buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 13}, b}), true,
          "ZIP members overlap or lie outside the archive"},
-        {"ZIP64 locator", buildZip({a}, ZipEnd{.zip64Locator = true}), true, "ZIP64 archives are not supported"},
-        {"ZIP64 entry count", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true, "ZIP64 archives are not supported"},
-        {"ZIP64 directory offset", buildZip({a}, ZipEnd{.directoryOffset = 0xFFFFFFFF}), true, "ZIP64 archives are not supported"},
-        {"ZIP64 member sizes", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 0xFFFFFFFF, .uncompressedSize = 0xFFFFFFFF}}), true,
-         "ZIP64 archives are not supported"},
-        {"ZIP64 extra field", buildZip({ZipMember{.name = "a", .data = "x", .centralExtra = zip64Extra}}), true,
-         "ZIP64 archives are not supported"},
+        // Without a locator full end-record fields are taken as they stand, and then do not fit.
+        {"ZIP64 locator naming a local header", buildZip({a}, ZipEnd{.zip64Locator = true}), true, "ZIP central directory is corrupt"},
+        {"ZIP64 entry count without a locator", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true, "ZIP central directory is truncated"},
+        {"ZIP64 directory offset without a locator", buildZip({a}, ZipEnd{.directoryOffset = 0xFFFFFFFF}), true,
+         "ZIP central directory lies outside the archive"},
+        {"ZIP64 member sizes without their field", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 0xFFFFFFFF, .uncompressedSize = 0xFFFFFFFF}}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 locator pointing outside", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = 0xFFFFFFFFFFFFull}), true,
+         "ZIP central directory lies outside the archive"},
+        {"ZIP64 locator pointing past the record", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt + 1}), true,
+         "ZIP central directory lies outside the archive"},
+        // Found before the locator, the record would say 6 bytes lead the archive; its directory offset says none.
+        {"ZIP64 locator pointing before the record", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt - 6}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 record with a wrong signature", buildZip({a}, ZipEnd{.zip64 = true, .zip64Signature = 0x06064b51}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 record contradicting the end record", buildZip({a}, ZipEnd{.entries = 2, .zip64 = true}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 record counting more members than the directory holds", buildZip({a}, ZipEnd{.zip64 = true, .zip64Entries = 3}), true,
+         "ZIP central directory is truncated"},
+        {"ZIP64 record on another disk", buildZip({a}, ZipEnd{.zip64 = true, .zip64Disk = 1}), true,
+         "Multi-part ZIP archives are not supported"},
+        {"ZIP64 field too short", buildZip({zip64Member([](ZipMember& m) { m.zip64FieldShortBy = 8; })}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 sizes overlapping the next member", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 500; }), b}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"ZIP64 compressed size past 4 GiB", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 0x100000000ull; })}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"ZIP64 compressed size at the 64-bit limit", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = ~0ull; })}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"ZIP64 offset that wraps with leading data",
+         buildZip({zip64Member([](ZipMember& m) { m.zip64LocalOffset = ~0ull - 10; })}, ZipEnd{.leading = std::string(1000, 'z')}), true,
+         "ZIP members overlap or lie outside the archive"},
+        {"leading data before a corrupt directory", leadingCorrupt, true, "ZIP central directory is corrupt"},
+        {"ZIP64 size smaller than the data", buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 1; })}), false,
+         "Data exceeds the declared size in ZIP member a.txt"},
+        {"ZIP64 size past 4 GiB", buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 0x100000011ull; })}), false,
+         "Data ends before the declared size in ZIP member a.txt"},
         {"split archive", buildZip({a}, ZipEnd{.disk = 1, .directoryDisk = 1}), true, "Multi-part ZIP archives are not supported"},
         {"member on another disk", buildZip({ZipMember{.name = "a", .data = "x", .diskStart = 2}}), true,
          "Multi-part ZIP archives are not supported"},
