@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (Debian 12). Safe to run again.
 set -euo pipefail
-packages=(cmake ninja-build mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+packages=(cmake ninja-build mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools
   libz-mingw-w64-dev wine64 xvfb xauth googletest libfmt-dev osslsigncode clang zlib1g-dev
   libbenchmark-dev zip unzip openssl python3 imagemagick file zopfli nginx-light)
 missing=()

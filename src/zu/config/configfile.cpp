@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "zu/config/configwriter.h"
 #include "zu/exception.h"
@@ -34,13 +34,13 @@ std::string temporaryBeside(const std::string& target) {
 
 // "Failed to write <path>", with the reason when the system gave one (a full disk, a file held by another
 // program), so whoever logs the failure can say why.
-zu::IOException writeError(const std::string& path, std::error_code reason) {
+zu::IOException writeError(const std::string& path, const std::string& reason) {
     std::string message = "Failed to write " + path;
-    if (reason) message += ": " + reason.message();
+    if (!reason.empty()) message += ": " + reason;
     return zu::IOException(message);
 }
 
-std::error_code lastErrno() { return std::error_code(errno, std::generic_category()); }
+std::string lastErrno() { return errno ? std::strerror(errno) : std::string(); }
 
 }  // namespace
 
@@ -52,16 +52,16 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
         if (!output) throw writeError(path, lastErrno());
         bool written = std::fwrite(text.data(), 1, text.size(), output.get()) == text.size();
         written = std::fflush(output.get()) == 0 && written;
-        std::error_code reason = lastErrno();
+        std::string reason = lastErrno();
         written = std::fclose(output.release()) == 0 && written;
         if (!written) {
-            if (!reason) reason = lastErrno();
+            if (reason.empty()) reason = lastErrno();
             zu::io::removeFile(temp);
             throw writeError(path, reason);
         }
     }
-    std::error_code error = zu::io::replaceFile(temp, path);
-    if (error) {
+    const std::string error = zu::io::replaceFile(temp, path);
+    if (!error.empty()) {
         zu::io::removeFile(temp);
         throw writeError(path, error);
     }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace zu::io {
 
@@ -29,8 +28,9 @@ std::optional<std::string> readRest(std::FILE* file);
 
 // True for anything at `path` that the system can describe: a file or a folder.
 bool pathExists(const std::string& path);
-// Puts `from` in the place of `to` in one step, replacing a file already there.
-std::error_code replaceFile(const std::string& from, const std::string& to);
+// Puts `from` in the place of `to` in one step, replacing a file already there. Empty when done, else the
+// system's reason.
+std::string replaceFile(const std::string& from, const std::string& to);
 // Best effort: a file that is already gone or cannot be removed is left alone.
 void removeFile(const std::string& path) noexcept;
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "zu/io/localfile.h"
 
@@ -24,9 +25,9 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::error_code replaceFile(const std::string& from, const std::string& to) {
+std::string replaceFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return {};
-    return std::error_code(errno, std::generic_category());
+    return std::strerror(errno);
 }
 
 void removeFile(const std::string& path) noexcept { std::remove(path.c_str()); }

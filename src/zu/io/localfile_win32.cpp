@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/wide.h"
 #include "zu/io/localfile.h"
@@ -23,10 +24,10 @@ std::optional<std::uint64_t> fileSize(std::FILE* file) {
 
 bool pathExists(const std::string& path) { return win32::pathExists(path); }
 
-std::error_code replaceFile(const std::string& from, const std::string& to) {
+std::string replaceFile(const std::string& from, const std::string& to) {
     if (MoveFileExW(win32::widen(from).c_str(), win32::widen(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return {};
-    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return win32::errorText(GetLastError());
 }
 
 void removeFile(const std::string& path) noexcept { DeleteFileW(win32::widen(path).c_str()); }

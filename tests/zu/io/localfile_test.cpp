@@ -49,7 +49,7 @@ TEST(LocalFile, ReplaceFileTakesThePlaceOfAnExistingFile) {
     test::TempFolder folder(test::kNonAsciiLabel);
     test::writeFile(folder / "new", "new text");
     test::writeFile(folder / "old", "old text");
-    EXPECT_FALSE(zu::io::replaceFile(folder / "new", folder / "old"));
+    EXPECT_EQ(zu::io::replaceFile(folder / "new", folder / "old"), "");
     EXPECT_EQ(test::readFile(folder / "old"), "new text");
     EXPECT_FALSE(zu::io::pathExists(folder / "new"));
 }
@@ -57,9 +57,7 @@ TEST(LocalFile, ReplaceFileTakesThePlaceOfAnExistingFile) {
 TEST(LocalFile, ReplaceFileFromAMissingFileFailsWithAReason) {
     test::TempFolder folder;
     test::writeFile(folder / "old", "old text");
-    std::error_code error = zu::io::replaceFile(folder / "missing", folder / "old");
-    EXPECT_TRUE(error);
-    EXPECT_FALSE(error.message().empty());
+    EXPECT_FALSE(zu::io::replaceFile(folder / "missing", folder / "old").empty());
     EXPECT_EQ(test::readFile(folder / "old"), "old text");
 }
 
