@@ -147,13 +147,35 @@ void expectSameAsStrtold(const std::string& digits, long exponent) {
         << text;
 }
 
-std::string decimal(unsigned __int128 value) {
+// Decimal arithmetic on texts, for the tie cases past 64 bits (not every target has 128-bit integers).
+std::string plus(const std::string& a, const std::string& b) {
     std::string out;
-    do {
-        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
+    int carry = 0;
+    for (std::size_t i = a.size(), j = b.size(); i > 0 || j > 0 || carry;) {
+        const int sum = carry + (i > 0 ? a[--i] - '0' : 0) + (j > 0 ? b[--j] - '0' : 0);
+        out.insert(out.begin(), static_cast<char>('0' + sum % 10));
+        carry = sum / 10;
+    }
     return out;
+}
+
+std::string times(const std::string& a, int factor) {
+    std::string out;
+    int carry = 0;
+    for (std::size_t i = a.size(); i > 0 || carry;) {
+        const int product = carry + (i > 0 ? (a[--i] - '0') * factor : 0);
+        out.insert(out.begin(), static_cast<char>('0' + product % 10));
+        carry = product / 10;
+    }
+    return out;
+}
+
+std::string minusOne(std::string a) {  // a > 0
+    std::size_t i = a.size() - 1;
+    while (a[i] == '0') a[i--] = '9';
+    --a[i];
+    if (a.size() > 1 && a[0] == '0') a.erase(0, 1);
+    return a;
 }
 
 TEST(ExactDecimal, DecimalToLongDoubleAsStrtold) {
@@ -172,13 +194,12 @@ TEST(ExactDecimal, DecimalToLongDoubleAsStrtold) {
     std::mt19937_64 random(4127);
     // Ties: odd numbers just past 2^64 lie half-way between neighbours, also when scaled by 2^-j.
     for (int i = 0; i < 3000; ++i) {
-        unsigned __int128 odd = (static_cast<unsigned __int128>(1) << 64) | (random() | 1);
+        std::string scaled = plus("18446744073709551616", std::to_string(random() | 1));  // 2^64 + odd
         const int j = static_cast<int>(random() % 16);
-        unsigned __int128 five = 1;
-        for (int k = 0; k < j; ++k) five *= 5;
-        expectSameAsStrtold(decimal(odd * five), -j);
-        expectSameAsStrtold(decimal(odd * five - 1), -j);
-        expectSameAsStrtold(decimal(odd * five + 1), -j);
+        for (int k = 0; k < j; ++k) scaled = times(scaled, 5);
+        expectSameAsStrtold(scaled, -j);
+        expectSameAsStrtold(minusOne(scaled), -j);
+        expectSameAsStrtold(plus(scaled, "1"), -j);
     }
     // Random digit strings of every length the codec passes (up to 41), over the whole range and beyond.
     for (int i = 0; i < 10000; ++i) {
