@@ -77,10 +77,6 @@ Launched launch(const std::string& application, const std::string& commandLine, 
         startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
         startup.StartupInfo.wShowWindow = static_cast<WORD>(options.showWindow);
     }
-    // Children load system DLLs from System32 before their own folder, and nothing from remote shares or
-    // low-integrity files: a DLL planted beside a program, or one it finds along PATH, cannot stand in for
-    // a system one.
-    DWORD64 policy = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
     AttributeList attributes;
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
@@ -89,9 +85,6 @@ Launched launch(const std::string& application, const std::string& commandLine, 
         attributes.storage.clear();
         win32::throwLastError("InitializeProcThreadAttributeList");
     }
-    // Windows before 10 knows no such policy: there the child starts without it.
-    UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof policy,
-                              nullptr, nullptr);
     startup.lpAttributeList = attributes.get();
     DWORD flags = options.creationFlags | EXTENDED_STARTUPINFO_PRESENT;
     if (!handles.empty()) {
@@ -103,6 +96,12 @@ Launched launch(const std::string& application, const std::string& commandLine, 
                                        handles.size() * sizeof(HANDLE), nullptr, nullptr))
             win32::throwLastError("UpdateProcThreadAttribute");
     }
+    // Children load system DLLs from System32 before their own folder, and nothing from remote shares or
+    // low-integrity files: a DLL planted beside a program, or one it finds along PATH, cannot stand in for
+    // a system one. Windows before 10 knows no such policy: there the child starts without it.
+    DWORD64 policy = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
+    UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof policy,
+                              nullptr, nullptr);
 
     PROCESS_INFORMATION info{};
     BOOL ok = FALSE;

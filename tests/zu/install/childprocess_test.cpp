@@ -78,7 +78,9 @@ TEST(ChildProcess, OnlyThePipeEndsAreInherited) {
     ASSERT_TRUE(event);
     std::string value = std::to_string(reinterpret_cast<uintptr_t>(event.get()));
     ChildProcess child = ChildProcess::start({kWriter, "--probe", value});
-    EXPECT_EQ(readAll(*child.output), (Lines{"not inherited", ""}));
+    EXPECT_EQ(readAll(*child.output), (Lines{"probed", ""}));
+    child.wait();
+    EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0) << "the child reached the parent's event";
 }
 
 TEST(ChildProcess, MissingProgramIsAProcessError) {

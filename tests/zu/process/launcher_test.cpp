@@ -53,8 +53,9 @@ TEST(Launcher, OnlyTheHandedOverHandlesAreInherited) {
     zu::process::Launched child =
         launch(kWriter, buildCommandLine(kWriter, {"--probe", probe(event), "--err", "e\\n"}), options);
     out.write.reset();
-    EXPECT_EQ(readAll(out.read.get()), "not inherited\ne\n");
+    EXPECT_EQ(readAll(out.read.get()), "probed\ne\n");
     ASSERT_EQ(WaitForSingleObject(child.process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0) << "the child reached the parent's event";
     EXPECT_NE(child.processId, 0u);
 }
 
