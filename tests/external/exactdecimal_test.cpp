@@ -16,19 +16,13 @@
 #include <vector>
 
 #include "external/externalinterfaceserializer.h"
+#include "longdoublebits.h"
 
 namespace {
 
 using Limits = std::numeric_limits<long double>;
 
-long double fromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &mantissa, 8);
-    std::memcpy(bytes + 8, &signAndExponent, 2);
-    long double value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
+using test::fromBits;
 
 // The ten bytes that carry the value (the rest of the object is padding).
 std::string bitsText(long double value) {

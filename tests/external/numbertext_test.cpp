@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "external/externalinterfaceserializer.h"
+#include "longdoublebits.h"
 #include "external/runtimepow.h"
 
 namespace {
@@ -58,14 +59,7 @@ std::string referenceFormat(long double value) {
     return out + digits.substr(0, 1) + "." + digits.substr(1, 2) + exponent;
 }
 
-long double fromBits(std::uint64_t mantissa, std::uint16_t signAndExponent) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &mantissa, 8);
-    std::memcpy(bytes + 8, &signAndExponent, 2);
-    long double value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
+using test::fromBits;
 
 #ifdef _WIN32
 TEST(NumberText, TenToMinusAsTheRuntimesPow) {
