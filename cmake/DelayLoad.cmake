@@ -8,7 +8,7 @@
 # library lib<name>.a (its exports, as dlltool's delay-import library). velvin_library() links these in
 # place of the plain import libraries of the names in VELVIN_DELAY_LOADED.
 
-set(VELVIN_DELAY_LOADED bcrypt comctl32 crypt32 oleaut32 shell32 version winhttp wintrust)
+set(VELVIN_DELAY_LOADED bcrypt comctl32 crypt32 ole32 oleaut32 shell32 version winhttp wintrust ws2_32)
 set(VELVIN_DELAY_DIR ${CMAKE_BINARY_DIR}/delayimp)
 # The libraries are made once per build folder; a change of the rules below makes them anew.
 file(SHA256 ${CMAKE_CURRENT_LIST_FILE} _delay_rules)

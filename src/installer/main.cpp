@@ -4,8 +4,6 @@
 #include <string>
 
 #include "installer/errorreport.h"
-#include "installer/finboxdynamic.h"
-#include "installer/modulescope.h"
 #include "installer/program.h"
 #include "installer/singleinstance.h"
 #include "zu/logfile.h"
@@ -39,7 +37,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return installer::kExitAlreadyRunning;
     }
     try {
-        installer::ModuleScope module(finboxdynamic::embeddedImage());
         return installer::runMain();
     } catch (const std::exception& e) {
         zu::logger::info(e.what());

@@ -1,7 +1,7 @@
 #pragma once
-// What runs before the main function and after it. Each step is a member, so a step that fails
-// undoes the ones before it, and shut-down runs in the reverse order of start-up: the Flash control
-// library goes first, then Windows Sockets, then COM.
+// What the program sets up once its status window shows, and undoes at the end. Each step is a member,
+// so a step that fails undoes the ones before it, and shut-down runs in the reverse order of start-up:
+// the Flash control library goes first, then Windows Sockets, then COM.
 #include <string_view>
 
 #include "installer/finboxdynamic.h"

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "installer/errorreport.h"
+#include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
 #include "installer/installerthread.h"
 #include "installer/installerwindow.h"
 #include "installer/mainloop.h"
+#include "installer/modulescope.h"
 #include "installer/settings.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
@@ -37,6 +39,10 @@ int runMain() {
     BootstrapSettings settings = parseSettings(defaultSettings);
     InstallerWindow statusWindow(win32::widen(statusCaption(settings.title)), 300, 300, settings.width,
                                  settings.height);
+    // COM, the shared objects, sockets and the control library take about as long again as the window:
+    // they come once it is up, so the person sees the installer start at once. Everything that uses
+    // them starts below. A failure closes the window and ends start-up.
+    ModuleScope module(finboxdynamic::embeddedImage());
     const std::string base = zu::config::baseDir();
     const std::string movie = installer::moviePath(base);
     // Workers reach both through their raw references until they end: they outlive the loop and the

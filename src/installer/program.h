@@ -8,8 +8,8 @@ inline constexpr int kExitBootstrapFailed = 2;  // the bootstrap showed its erro
 inline constexpr int kExitStartupFailed = 3;    // module start-up failed (library, sockets, COM)
 inline constexpr int kExitAlreadyRunning = 4;   // another copy runs in this session; it was brought to the front
 
-// The main function: status window, bootstrap thread, message loop, then the wait for every thread
-// the program started. Returns the exit code.
+// The main function: status window, the process-wide set-up, bootstrap thread, message loop, then the
+// wait for every thread the program started. Returns the exit code.
 int runMain();
 
 }  // namespace installer
