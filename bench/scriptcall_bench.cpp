@@ -32,7 +32,8 @@ class Leaf : public NamespaceResolver {
 public:
     Leaf(zu::application::IZUApplication& app, const char* name, std::vector<const char*> functions)
         : NamespaceResolver(app, name) {
-        for (const char* f : functions) addFunction(f, std::string(f) == "GetVersion" ? &version : &nothing);
+        for (const char* f : functions)
+            addFunction(f, std::string(f) == "GetVersion" ? &version : &nothing);
     }
 };
 
@@ -41,14 +42,19 @@ public:
     explicit Root(zu::application::IZUApplication& app) : NamespaceResolver(app, "vantor") {
         addNamespace("browser", std::make_shared<Leaf>(app, "browser", std::vector{"IsFirefoxInstalled"}));
         auto zucore = std::make_shared<NamespaceResolver>(app, "zucore");
-        zucore->addNamespace("search", std::make_shared<Leaf>(app, "search",
-            std::vector{"GenSearchUrl", "GetSearchTextForApp", "GetSearchBrandForApp", "IsSearchProtectionEnabled",
-                        "EnableSearchProtection", "DisableSearchProtection"}));
+        zucore->addNamespace(
+            "search", std::make_shared<Leaf>(app, "search",
+                                             std::vector{"GenSearchUrl", "GetSearchTextForApp", "GetSearchBrandForApp",
+                                                         "IsSearchProtectionEnabled", "EnableSearchProtection",
+                                                         "DisableSearchProtection"}));
         zucore->addNamespace("config", std::make_shared<Leaf>(app, "config",
-            std::vector{"GetDesktopData", "GetDesktopConfig", "GetAppData", "GetAppConfig"}));
-        zucore->addNamespace("install", std::make_shared<Leaf>(app, "install",
-            std::vector{"Uninstall", "CheckUpdates", "GetInstallConfigUrl", "DoInstall", "DoMetaInstall",
-                        "DoUninstall", "ListApps", "GetVersion", "IsDotNetInstalled"}));
+                                                              std::vector{"GetDesktopData", "GetDesktopConfig",
+                                                                          "GetAppData", "GetAppConfig"}));
+        zucore->addNamespace(
+            "install", std::make_shared<Leaf>(
+                           app, "install",
+                           std::vector{"Uninstall", "CheckUpdates", "GetInstallConfigUrl", "DoInstall", "DoMetaInstall",
+                                       "DoUninstall", "ListApps", "GetVersion", "IsDotNetInstalled"}));
         addNamespace("zucore", zucore);
         addNamespace("window", std::make_shared<Leaf>(app, "window", std::vector{"StartMove", "StopMove"}));
         addFunction("init", &nothing);
@@ -68,10 +74,11 @@ std::string handle(zu::application::IZUApplication& app, const std::string& requ
 void BM_ScriptCall(benchmark::State& state, const std::string& request) {
     zu::logger::setSink(&quiet);
     BenchApplication app;
-    for (auto _ : state) benchmark::DoNotOptimize(handle(app, request));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handle(app, request));
     state.SetItemsProcessed(state.iterations());
-    state.counters["calls_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["calls_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     zu::logger::setSink(nullptr);
 }
 
@@ -88,7 +95,8 @@ BENCHMARK_CAPTURE(BM_ScriptCall, DoInstall, kDoInstall);
 // The encoder alone on a number, which has the most involved text form.
 void BM_EncodeNumber(benchmark::State& state) {
     zu::logger::setSink(&quiet);
-    for (auto _ : state) benchmark::DoNotOptimize(external::serializeValue(Variant(3.14159L)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(external::serializeValue(Variant(3.14159L)));
     zu::logger::setSink(nullptr);
 }
 BENCHMARK(BM_EncodeNumber);

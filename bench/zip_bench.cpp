@@ -49,14 +49,15 @@ void writeFile(const fs::path& path, std::uint64_t size, int kind, std::mt19937_
     std::ofstream out(path, std::ios::binary);
     std::vector<char> chunk(1 << 20);
     static const char* words[] = {"install", "component", "viewer", "progress", "INFO", "download", "archive",
-                                  "member", "folder", "1.0.3", "error", "ok", "velvin", "toolbar"};
+                                  "member",  "folder",    "1.0.3",  "error",    "ok",   "velvin",   "toolbar"};
     for (std::uint64_t written = 0; written < size;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - written));
         if (kind == 0) {  // log-like text
             std::size_t i = 0;
             while (i < n) {
                 const char* w = words[random() % 14];
-                for (const char* p = w; *p && i < n; ++p) chunk[i++] = *p;
+                for (const char* p = w; *p && i < n; ++p)
+                    chunk[i++] = *p;
                 if (i < n) chunk[i++] = (random() % 9 == 0) ? '\n' : ' ';
             }
         } else if (kind == 1) {  // random: incompressible
@@ -89,7 +90,8 @@ void makeArchive() {
     for (int i = 0; i < 80; ++i)
         writeFile(kTree / "mixed" / ("part" + std::to_string(i) + ".dat"), 1ull << 20, i % 4, random);
     for (int i = 0; i < 2000; ++i)
-        writeFile(kTree / "small" / std::to_string(i % 20) / ("f" + std::to_string(i) + ".txt"), 2048, i % 2 ? 0 : 3, random);
+        writeFile(kTree / "small" / std::to_string(i % 20) / ("f" + std::to_string(i) + ".txt"), 2048, i % 2 ? 0 : 3,
+                  random);
     std::string command = "cd '" + kTree.string() + "' && zip -qr -X '" + kArchive.string() + "' .";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "zip failed\n");
@@ -125,7 +127,10 @@ void BM_RawInflate(benchmark::State& state) {
     const bool withCrc = state.range(0) != 0;
     static std::string bytes = slurp(kArchive);
     ZipReader index(std::make_unique<ViewSource>(bytes));
-    struct Stream { std::size_t offset, size; bool deflated; };
+    struct Stream {
+        std::size_t offset, size;
+        bool deflated;
+    };
     std::vector<Stream> streams;
     for (const auto& e : index.entries()) {
         const auto* h = reinterpret_cast<const unsigned char*>(bytes.data()) + e.localHeaderOffset;
@@ -242,7 +247,8 @@ public:
     }
     std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& all) const {
         std::map<std::string, double> out;
-        for (const auto& [name, v] : all) out[name] = median(v);
+        for (const auto& [name, v] : all)
+            out[name] = median(v);
         return out;
     }
     std::map<std::string, std::vector<double>> seconds, cpuSeconds;
@@ -255,7 +261,8 @@ int main(int argc, char** argv) {
     makeArchive();
     {
         ZipReader reader = ZipReader::openFile(kArchive.string());
-        for (const auto& e : reader.entries()) gTotalBytes += e.uncompressedSize;
+        for (const auto& e : reader.entries())
+            gTotalBytes += e.uncompressedSize;
         long before = peakRssKb();
         readAll(reader);
         std::printf("archive: %s, %zu members, %.1f MB uncompressed, %.1f MB compressed\n", kArchive.c_str(),
@@ -263,12 +270,32 @@ int main(int argc, char** argv) {
         std::printf("peak memory: %ld KB before reading everything from the file, %ld KB after\n", before, peakRssKb());
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("ZipReader/File", BM_ZipReaderFile)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ZipReader/Memory", BM_ZipReaderMemory)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("RawInflate", BM_RawInflate)->Arg(0)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("RawInflate+CRC", BM_RawInflate)->Arg(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ZipReader/ToFiles", BM_ZipReaderToFiles)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Unzip/ToFiles", BM_UnzipToFiles)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/File", BM_ZipReaderFile)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/Memory", BM_ZipReaderMemory)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("RawInflate", BM_RawInflate)
+        ->Arg(0)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("RawInflate+CRC", BM_RawInflate)
+        ->Arg(1)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ZipReader/ToFiles", BM_ZipReaderToFiles)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Unzip/ToFiles", BM_UnzipToFiles)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -282,8 +309,10 @@ int main(int argc, char** argv) {
         std::printf("  %-20s %8.1f   (%zu repetitions)\n", name.c_str(), gTotalBytes / 1048576.0 / sec,
                     reporter.seconds[name].size());
     std::printf("time ratios of the medians (real; CPU of this process in brackets, not meaningful for unzip):\n");
-    const char* pairs[][2] = {{"ZipReader/Memory", "RawInflate"}, {"ZipReader/Memory", "RawInflate+CRC"},
-                              {"ZipReader/File", "RawInflate"},   {"ZipReader/File", "RawInflate+CRC"},
+    const char* pairs[][2] = {{"ZipReader/Memory", "RawInflate"},
+                              {"ZipReader/Memory", "RawInflate+CRC"},
+                              {"ZipReader/File", "RawInflate"},
+                              {"ZipReader/File", "RawInflate+CRC"},
                               {"ZipReader/ToFiles", "Unzip/ToFiles"}};
     for (auto& [a, b] : pairs)
         std::printf("  %-18s / %-15s %6.3f  (%.3f)\n", a, b, ratio(s, a, b), ratio(c, a, b));

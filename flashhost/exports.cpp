@@ -11,8 +11,8 @@
 #include "hostwindow.h"
 #include "installer/finboxapi.h"
 #include "list.h"
-#include "moviescript.h"
 #include "movieplayer.h"
+#include "moviescript.h"
 #include "text.h"
 #include "win32/handle.h"
 
@@ -42,8 +42,7 @@ Text installedVersionText() {
     char buffer[128] = {};
     DWORD size = sizeof(buffer) - 1;
     DWORD type = 0;
-    LONG rc = RegQueryValueExA(key.get(), kControlVersionValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                               &size);
+    LONG rc = RegQueryValueExA(key.get(), kControlVersionValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return Text();
     return Text(buffer);
 }
@@ -55,10 +54,13 @@ DWORD packedVersion(const Text& text) {
     while (*p && n < 4) {
         if (*p < '0' || *p > '9') return 0;
         unsigned v = 0;
-        while (*p >= '0' && *p <= '9') v = v * 10 + unsigned(*p++ - '0');
+        while (*p >= '0' && *p <= '9')
+            v = v * 10 + unsigned(*p++ - '0');
         parts[n++] = v;
-        if (*p == '.' || *p == ',') ++p;
-        else if (*p) return 0;
+        if (*p == '.' || *p == ',')
+            ++p;
+        else if (*p)
+            return 0;
     }
     if (n == 0) return 0;
     return ((parts[0] & 0xFF) << 24) | ((parts[1] & 0xFF) << 16) | (parts[2] & 0xFFFF);
@@ -132,9 +134,9 @@ __declspec(dllexport) HFPC WINAPI FPC_LoadRegisteredOCX() {
     return reinterpret_cast<HFPC>(&registeredControl);
 }
 
-__declspec(dllexport) HWND WINAPI FPC_CreateWindowA(HFPC, DWORD exStyle, LPCSTR title, DWORD style, int x, int y,
-                                                    int width, int height, HWND parent, HMENU menu, HINSTANCE,
-                                                    LPVOID param) {
+__declspec(dllexport) HWND WINAPI
+    FPC_CreateWindowA(HFPC, DWORD exStyle, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND parent,
+                      HMENU menu, HINSTANCE, LPVOID param) {
     if (!registerWindowClass()) return nullptr;
     // The library's own style bit means nothing to Windows.
     DWORD windowStyle = style & ~kFlashWindowLibraryBit;
@@ -168,7 +170,8 @@ __declspec(dllexport) HRESULT WINAPI FPC_LoadMovieA(HWND hwnd, int layer, LPCSTR
     if (!in) return refuseMovie(*window, flashhost::join("movie could not be opened: ", path));
     Text text;
     char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, in.get())) > 0;) text.append(buffer, got);
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        text.append(buffer, got);
     flashhost::List<flashhost::Step> steps;
     Text error;
     if (!flashhost::parseMovieScript(text, steps, error)) return refuseMovie(*window, error.c_str());
@@ -198,8 +201,7 @@ __declspec(dllexport) HRESULT WINAPI FPCCallFunctionA(HWND hwnd, LPCSTR request,
     if (!flashhost::findWindow(hwnd) || !request) return E_INVALIDARG;
     flashhost::CallExchange exchange;
     exchange.request = request;
-    if (!SendMessageA(hwnd, flashhost::WM_HOST_CALLFUNCTION, 0, reinterpret_cast<LPARAM>(&exchange)))
-        return E_FAIL;
+    if (!SendMessageA(hwnd, flashhost::WM_HOST_CALLFUNCTION, 0, reinterpret_cast<LPARAM>(&exchange))) return E_FAIL;
     if (reply && length && *length > 0) {
         size_t room = *length;  // characters the caller's buffer may take, terminator excluded
         size_t n = exchange.reply.size() < room ? exchange.reply.size() : room;

@@ -53,10 +53,8 @@ void paint(HostWindow& window) {
     fill(dc, RECT{0, 0, client.right, 56}, RGB(242, 140, 40));
 
     SetBkMode(dc, TRANSPARENT);
-    win32::UniqueFont titleFont(
-        CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
-    win32::UniqueFont textFont(
-        CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    win32::UniqueFont titleFont(CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    win32::UniqueFont textFont(CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
     {
         win32::SelectedObject title(dc, titleFont.get());
         SetTextColor(dc, RGB(255, 255, 255));
@@ -108,7 +106,8 @@ void HostWindow::repaintIfChanged() {
 
 size_t HostWindow::shownLines(Text (&out)[kShownLines]) {
     Guard guard(linesLock);
-    for (size_t i = 0; i < lineCount; ++i) out[i] = lines[(firstLine + i) % kShownLines];
+    for (size_t i = 0; i < lineCount; ++i)
+        out[i] = lines[(firstLine + i) % kShownLines];
     return lineCount;
 }
 
@@ -188,12 +187,8 @@ LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             if (window->player && window->player->isStopping()) return 0;
             window->deliverFlashCall(*reinterpret_cast<CallExchange*>(lParam));
             return 1;
-        case WM_HOST_FSCOMMAND:
-            window->deliverFSCommand(*reinterpret_cast<FSCommandExchange*>(lParam));
-            return 1;
-        case WM_HOST_CALLFUNCTION:
-            window->answerCallFunction(*reinterpret_cast<CallExchange*>(lParam));
-            return 1;
+        case WM_HOST_FSCOMMAND: window->deliverFSCommand(*reinterpret_cast<FSCommandExchange*>(lParam)); return 1;
+        case WM_HOST_CALLFUNCTION: window->answerCallFunction(*reinterpret_cast<CallExchange*>(lParam)); return 1;
         case WM_HOST_CLOSEITEM: {
             HMENU menu = GetSystemMenu(hwnd, FALSE);
             if (!menu) return 0;
@@ -205,11 +200,8 @@ LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             if (wParam != kRepaintTimer) break;
             window->repaintIfChanged();
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            paint(*window);
-            return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: paint(*window); return 0;
         case WM_DESTROY:
             // The movie stops with its window; nothing of it may run once the library is unloaded.
             if (window->player) window->player->stop();
@@ -219,8 +211,7 @@ LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             removeWindowEntry(hwnd);
             return result;
         }
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -51,8 +51,10 @@ public:
     // Grows with value-initialised items, or drops items from the end.
     void resize(size_t count) {
         reserve(count);
-        while (size_ < count) new (items_ + size_++) T();
-        while (size_ > count) items_[--size_].~T();
+        while (size_ < count)
+            new (items_ + size_++) T();
+        while (size_ > count)
+            items_[--size_].~T();
     }
     // Removes one item; the last one takes its place (the order is not kept).
     void removeUnordered(size_t i) {
@@ -60,7 +62,8 @@ public:
         items_[--size_].~T();
     }
     void clear() {
-        while (size_ > 0) items_[--size_].~T();
+        while (size_ > 0)
+            items_[--size_].~T();
     }
 
 private:

@@ -77,12 +77,9 @@ MoviePlayer::Function& MoviePlayer::function(const Text& name) {
 
 bool MoviePlayer::awaitedHolds() {
     switch (awaited) {
-        case Awaited::UnconsumedCall:
-            return function(*awaitedName).unconsumedCalls > 0;
-        case Awaited::CallCount:
-            return function(*awaitedName).calls >= awaitedCount;
-        case Awaited::Nothing:
-            break;
+        case Awaited::UnconsumedCall: return function(*awaitedName).unconsumedCalls > 0;
+        case Awaited::CallCount: return function(*awaitedName).calls >= awaitedCount;
+        case Awaited::Nothing: break;
     }
     return false;
 }
@@ -143,8 +140,9 @@ void MoviePlayer::execute(const Step& step) {
             Text path = expandEnvironment(step.text);
             Guard guard(lock);
             // Started afresh; others may read it while the movie plays.
-            transcript.reset(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                         FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            transcript.reset(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
             break;
         }
         case StepKind::Call: {
@@ -184,9 +182,7 @@ void MoviePlayer::execute(const Step& step) {
             answered.answered = true;
             break;
         }
-        case StepKind::Pause:
-            sleepFor(step.number);
-            break;
+        case StepKind::Pause: sleepFor(step.number); break;
         case StepKind::Cursor:
             // A real pointer move: the window under the pointer, or the one holding the capture, gets
             // WM_MOUSEMOVE with the buttons really held.
@@ -206,9 +202,7 @@ void MoviePlayer::execute(const Step& step) {
             SendMessageA(hwnd, WM_MOUSEMOVE, static_cast<WPARAM>(step.number),
                          MAKELPARAM(static_cast<WORD>(step.x), static_cast<WORD>(step.y)));
             break;
-        case StepKind::LButtonUp:
-            SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
-            break;
+        case StepKind::LButtonUp: SendMessageA(hwnd, WM_LBUTTONUP, 0, 0); break;
         case StepKind::Close:
             // What Alt+F4 turns into: the system command, which DefWindowProc makes a WM_CLOSE.
             record("close");
@@ -230,9 +224,7 @@ void MoviePlayer::execute(const Step& step) {
             sleepFor(300);
             break;
         }
-        case StepKind::Note:
-            record(join("note ", step.text));
-            break;
+        case StepKind::Note: record(join("note ", step.text)); break;
         case StepKind::Window: {
             RECT r{};
             GetWindowRect(hwnd, &r);

@@ -7,7 +7,8 @@ namespace {
 
 void trimRight(Text& s) {
     size_t n = s.size();
-    while (n > 0 && (s[n - 1] == '\r' || s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
+    while (n > 0 && (s[n - 1] == '\r' || s[n - 1] == ' ' || s[n - 1] == '\t'))
+        --n;
     s.resize(n);
 }
 
@@ -67,11 +68,16 @@ bool mouseKeys(const Text& spec, int line, int64_t& keys, Text& error) {
     keys = 0;
     if (spec.empty() || spec == "none") return true;
     return forEachPiece(spec, '+', [&](const Text& part) {
-        if (part == "left") keys |= kMouseLeft;
-        else if (part == "right") keys |= kMouseRight;
-        else if (part == "shift") keys |= kMouseShift;
-        else if (part == "ctrl") keys |= kMouseControl;
-        else return fail(error, line, join("unknown mouse key: ", part));
+        if (part == "left")
+            keys |= kMouseLeft;
+        else if (part == "right")
+            keys |= kMouseRight;
+        else if (part == "shift")
+            keys |= kMouseShift;
+        else if (part == "ctrl")
+            keys |= kMouseControl;
+        else
+            return fail(error, line, join("unknown mouse key: ", part));
         return true;
     });
 }

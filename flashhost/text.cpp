@@ -80,7 +80,8 @@ Text& Text::appendNumber(int64_t value) {
         magnitude /= 10;
     } while (magnitude);
     if (value < 0) digits[n++] = '-';
-    while (n > 0) push(digits[--n]);
+    while (n > 0)
+        push(digits[--n]);
     return *this;
 }
 

@@ -41,12 +41,12 @@ std::string dump(const Config& root) {
 bool scalarsFirst(const Config& section) {
     bool seenSection = false;
     return section.forEach([&](const std::string&, const std::shared_ptr<ConfigBase>& node) {
-               if (auto* child = dynamic_cast<const Config*>(node.get())) {
-                   seenSection = true;
-                   return scalarsFirst(*child) ? 0 : 1;
-               }
-               return seenSection ? 1 : 0;
-           }) == 0;
+        if (auto* child = dynamic_cast<const Config*>(node.get())) {
+            seenSection = true;
+            return scalarsFirst(*child) ? 0 : 1;
+        }
+        return seenSection ? 1 : 0;
+    }) == 0;
 }
 
 void checkRoundTrip(std::string_view input) {

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         external::ExternalInterfaceCall call = external::parseCall(request);
         (void)call.toString();
-        for (const external::Variant& argument : call.getArguments()) (void)external::serializeValue(argument);
+        for (const external::Variant& argument : call.getArguments())
+            (void)external::serializeValue(argument);
 
         std::string again = external::buildInvoke("f", call.getArguments());
         external::ExternalInterfaceCall reread = external::parseCall(again);  // must not raise

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "zu/exception.h"
-#include "zu/process/commandline.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/uri.h"
+#include "zu/process/commandline.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void checkUri(const zu::net::Uri& u) {
     check(!u.host().empty());
     check(u.port() != 0);
     check(!u.pathAndQuery().empty() && u.pathAndQuery()[0] == '/');
-    for (char c : u.pathAndQuery()) check(static_cast<unsigned char>(c) > 0x20);
+    for (char c : u.pathAndQuery())
+        check(static_cast<unsigned char>(c) > 0x20);
 }
 
 // How Windows splits a command line made by buildCommandLine (quoted runs, backslash rules).
@@ -31,13 +32,15 @@ std::vector<std::string> splitArguments(const std::string& line, size_t start) {
     std::vector<std::string> out;
     size_t i = start;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         if (i == line.size()) break;
         std::string arg;
         bool quoted = false;
         while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
             size_t backslashes = 0;
-            while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
+            while (i < line.size() && line[i] == '\\')
+                ++backslashes, ++i;
             if (i < line.size() && line[i] == '"') {
                 arg.append(backslashes / 2, '\\');
                 if (backslashes % 2) {
@@ -78,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 1: {
             auto headers = zu::net::HttpHeaders::parse(text);
-            for (const auto& [name, value] : headers.all()) check(headers.find(name).has_value());
+            for (const auto& [name, value] : headers.all())
+                check(headers.find(name).has_value());
             break;
         }
         case 2: {  // a trace text for the progress counter

@@ -23,7 +23,8 @@ double now() {
 template <typename F>
 void measure(const char* what, int n, F&& f) {
     double start = now();
-    for (int i = 0; i < n; ++i) f(i);
+    for (int i = 0; i < n; ++i)
+        f(i);
     std::printf("%-58s %8.1f us\n", what, (now() - start) * 1e6 / n);
     std::fflush(stdout);
 }
@@ -55,7 +56,8 @@ struct WindowThread {
                                    nullptr, nullptr, wc.hInstance, nullptr);
         SetEvent(me->ready);
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
         return 0;
     }
 };
@@ -65,10 +67,12 @@ struct WindowThread {
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
     std::string path = std::string(argc > 2 ? argv[2] : ".") + "\\callbackcosts.txt";
-    const std::string line = "callback <invoke name=\"OnProgress\" returntype=\"xml\"><arguments><string>Line 1234"
-                             "</string></arguments></invoke>\n";
+    const std::string line =
+        "callback <invoke name=\"OnProgress\" returntype=\"xml\"><arguments><string>Line 1234"
+        "</string></arguments></invoke>\n";
 
-    measure("OutputDebugStringA, one log line", n, [](int) { OutputDebugStringA("INFO: In DoCallback for FINBOX code\n"); });
+    measure("OutputDebugStringA, one log line", n,
+            [](int) { OutputDebugStringA("INFO: In DoCallback for FINBOX code\n"); });
 
     WindowThread window;
     HANDLE thread = CreateThread(nullptr, 0, &WindowThread::main, &window, 0, nullptr);

@@ -45,11 +45,12 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf("bytes=%llu\nseconds=%.3f\nmib_per_second=%.1f\npeak_working_set_kib=%llu\npeak_private_kib=%llu\n"
-                "progress_calls=%lld\nprogress_last=%ld\n",
-                bytes, seconds, static_cast<double>(bytes) / 1048576.0 / seconds,
-                static_cast<unsigned long long>(memory.PeakWorkingSetSize / 1024),
-                static_cast<unsigned long long>(memory.PeakPagefileUsage / 1024), static_cast<long long>(progressCalls),
-                static_cast<long>(lastTotal));
+    std::printf(
+        "bytes=%llu\nseconds=%.3f\nmib_per_second=%.1f\npeak_working_set_kib=%llu\npeak_private_kib=%llu\n"
+        "progress_calls=%lld\nprogress_last=%ld\n",
+        bytes, seconds, static_cast<double>(bytes) / 1048576.0 / seconds,
+        static_cast<unsigned long long>(memory.PeakWorkingSetSize / 1024),
+        static_cast<unsigned long long>(memory.PeakPagefileUsage / 1024), static_cast<long long>(progressCalls),
+        static_cast<long>(lastTotal));
     return 0;
 }

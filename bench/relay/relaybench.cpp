@@ -48,8 +48,7 @@ win32::UniqueHandle startChild(const std::string& child, long lines, const std::
 // The child alone, its output going to NUL.
 double childAlone(const std::string& child, long lines, const std::string& mode) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    win32::UniqueHandle nul(
-        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    win32::UniqueHandle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     Clock::time_point start;
     win32::UniqueHandle process = startChild(child, lines, mode, nul.get(), &start);
     WaitForSingleObject(process.get(), INFINITE);
@@ -107,8 +106,7 @@ double relayed(const std::string& child, long lines, const std::string& mode, lo
     };
     zu::install::BaseInstaller installer([](const std::string&) {}, onProgress, [](const std::string&) {}, steps);
     auto start = Clock::now();
-    installer.installComponent(
-        "bench", {{"required", external::Variant::List{std::to_string(lines), mode}}});
+    installer.installComponent("bench", {{"required", external::Variant::List{std::to_string(lines), mode}}});
     std::unique_lock lock(relay.mutex);
     relay.done.wait(lock, [&] { return relay.last; });
     received = relay.received;
@@ -128,7 +126,8 @@ int main(int argc, char** argv) {
     std::string mode = argc > 3 ? argv[3] : "block";
     int repeats = argc > 4 ? std::atoi(argv[4]) : 3;
     double bytes = 0;
-    for (long i = 0; i < lines; ++i) bytes += 6 + std::to_string(i).size();
+    for (long i = 0; i < lines; ++i)
+        bytes += 6 + std::to_string(i).size();
 
     double bestRelay = 1e9, bestAlone = 1e9, bestPlain = 1e9;
     for (int r = 0; r < repeats; ++r) {

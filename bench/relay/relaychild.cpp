@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     auto flush = [&] {
         DWORD written = 0;
         for (size_t done = 0; done < chunk.size(); done += written)
-            if (!WriteFile(out, chunk.data() + done, static_cast<DWORD>(chunk.size() - done), &written, nullptr)) return;
+            if (!WriteFile(out, chunk.data() + done, static_cast<DWORD>(chunk.size() - done), &written, nullptr))
+                return;
         chunk.clear();
     };
     for (long i = 0; i < n; ++i) {

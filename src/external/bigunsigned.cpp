@@ -5,17 +5,20 @@
 namespace external {
 
 BigUnsigned::BigUnsigned(std::uint64_t value) {
-    for (; value != 0; value >>= 32) limbs_.push_back(static_cast<std::uint32_t>(value));
+    for (; value != 0; value >>= 32)
+        limbs_.push_back(static_cast<std::uint32_t>(value));
 }
 
 void BigUnsigned::trim() noexcept {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+    while (!limbs_.empty() && limbs_.back() == 0)
+        limbs_.pop_back();
 }
 
 std::size_t BigUnsigned::bitLength() const noexcept {
     if (limbs_.empty()) return 0;
     std::size_t bits = 32 * (limbs_.size() - 1);
-    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1) ++bits;
+    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1)
+        ++bits;
     return bits;
 }
 
@@ -58,9 +61,11 @@ void BigUnsigned::multiplyAdd(std::uint32_t factor, std::uint32_t addend) {
 
 void BigUnsigned::multiplyByPowerOfFive(unsigned exponent) {
     constexpr std::uint32_t kFiveToThe13 = 1220703125;  // the largest power of five in a limb
-    for (; exponent >= 13; exponent -= 13) multiplyAdd(kFiveToThe13);
+    for (; exponent >= 13; exponent -= 13)
+        multiplyAdd(kFiveToThe13);
     std::uint32_t rest = 1;
-    for (; exponent > 0; --exponent) rest *= 5;
+    for (; exponent > 0; --exponent)
+        rest *= 5;
     multiplyAdd(rest);
 }
 
@@ -109,9 +114,11 @@ std::string BigUnsigned::toDecimal() const {
     std::string reversed;
     while (!rest.isZero()) {
         std::uint32_t chunk = rest.divide(kChunk);
-        for (int k = 0; k < 9; ++k, chunk /= 10) reversed.push_back(static_cast<char>('0' + chunk % 10));
+        for (int k = 0; k < 9; ++k, chunk /= 10)
+            reversed.push_back(static_cast<char>('0' + chunk % 10));
     }
-    while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
+    while (reversed.size() > 1 && reversed.back() == '0')
+        reversed.pop_back();
     return std::string(reversed.rbegin(), reversed.rend());
 }
 

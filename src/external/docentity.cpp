@@ -1,17 +1,16 @@
 #include "external/docentity.h"
 
-
 namespace external {
 namespace {
 
 std::string_view entityFor(char c) {
     switch (c) {
-    case '"': return "&quot;";
-    case '>': return "&gt;";
-    case '<': return "&lt;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    default: return {};
+        case '"': return "&quot;";
+        case '>': return "&gt;";
+        case '<': return "&lt;";
+        case '&': return "&amp;";
+        case '\'': return "&apos;";
+        default: return {};
     }
 }
 
@@ -31,8 +30,7 @@ std::string encodeEntities(std::string_view text) {
             continue;
         }
         // Grow by half again on top of what this replacement needs, as the output tends to keep growing.
-        if (out.size() + entity.size() > out.capacity())
-            out.reserve(out.size() + entity.size() + out.size() / 2);
+        if (out.size() + entity.size() > out.capacity()) out.reserve(out.size() + entity.size() + out.size() / 2);
         out.append(entity);
     }
     return out;

@@ -95,7 +95,8 @@ std::uint32_t divideSmallQuotient(BigUnsigned& numerator, const BigUnsigned& den
     BigUnsigned product = denominator;
     product.multiplyAdd(static_cast<std::uint32_t>(quotient));
     numerator.subtract(product);
-    for (; compare(numerator, denominator) >= 0; ++quotient) numerator.subtract(denominator);
+    for (; compare(numerator, denominator) >= 0; ++quotient)
+        numerator.subtract(denominator);
     return static_cast<std::uint32_t>(quotient);
 }
 
@@ -151,8 +152,10 @@ ScientificDigits scientificDigits(long double value, int count) {
     // value = numerator / denominator, then scaled by a power of ten into [1, 10): one digit per step.
     BigUnsigned numerator(bits.mantissa);
     BigUnsigned denominator(1);
-    if (power >= 0) numerator.shiftLeft(static_cast<std::size_t>(power));
-    else denominator.shiftLeft(static_cast<std::size_t>(-power));
+    if (power >= 0)
+        numerator.shiftLeft(static_cast<std::size_t>(power));
+    else
+        denominator.shiftLeft(static_cast<std::size_t>(-power));
     const long top = static_cast<long>(BigUnsigned(bits.mantissa).bitLength()) - 1 + power;
     // floor(top x log10 2), within one of the decimal exponent; the loops below settle it.
     const std::int64_t scaled = static_cast<std::int64_t>(top) * 30103;
@@ -171,12 +174,14 @@ ScientificDigits scientificDigits(long double value, int count) {
     // The first digit, then nine at a time, past `count` by at least one: those and the remainder decide
     // the rounding (to nearest, ties to the even digit).
     std::string digits(1, '0');
-    for (; compare(numerator, denominator) >= 0; ++digits[0]) numerator.subtract(denominator);
+    for (; compare(numerator, denominator) >= 0; ++digits[0])
+        numerator.subtract(denominator);
     while (digits.size() <= static_cast<std::size_t>(count)) {
         numerator.multiplyAdd(kBillion);
         std::uint32_t chunk = divideSmallQuotient(numerator, denominator);
         char nine[9];
-        for (int k = 8; k >= 0; --k, chunk /= 10) nine[k] = static_cast<char>('0' + chunk % 10);
+        for (int k = 8; k >= 0; --k, chunk /= 10)
+            nine[k] = static_cast<char>('0' + chunk % 10);
         digits.append(nine, 9);
     }
     out.exponent = static_cast<int>(exponent);
@@ -210,7 +215,8 @@ std::string wholeDigits(long double value) {
 }
 
 long double decimalToLongDouble(std::string_view digits, long exponent) {
-    while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+    while (!digits.empty() && digits.front() == '0')
+        digits.remove_prefix(1);
     if (digits.empty()) return 0;
     const long count = static_cast<long>(digits.size());
     // Beyond these, the value is over the largest finite one or under half the smallest subnormal.
@@ -218,7 +224,8 @@ long double decimalToLongDouble(std::string_view digits, long exponent) {
     if (exponent + count < -4951) return 0;
 
     BigUnsigned value;
-    for (char c : digits) value.multiplyAdd(10, static_cast<std::uint32_t>(c - '0'));
+    for (char c : digits)
+        value.multiplyAdd(10, static_cast<std::uint32_t>(c - '0'));
     if (exponent >= 0) {
         multiplyByPowerOfTen(value, exponent);
         return rounded(value, 0, false);
@@ -229,8 +236,10 @@ long double decimalToLongDouble(std::string_view digits, long exponent) {
     BigUnsigned divisor(1);
     divisor.multiplyByPowerOfFive(static_cast<unsigned>(-exponent));
     const long shift = 66 + static_cast<long>(divisor.bitLength()) - static_cast<long>(value.bitLength());
-    if (shift >= kQuotientBits) value.shiftLeft(static_cast<std::size_t>(shift - kQuotientBits));
-    else divisor.shiftLeft(static_cast<std::size_t>(kQuotientBits - shift));
+    if (shift >= kQuotientBits)
+        value.shiftLeft(static_cast<std::size_t>(shift - kQuotientBits));
+    else
+        divisor.shiftLeft(static_cast<std::size_t>(kQuotientBits - shift));
     BigUnsigned& remainder = value;
     BigUnsigned quotient;
     for (long bit = kQuotientBits; bit-- > 0;) {
@@ -261,7 +270,8 @@ std::string generalText(long double value, int precision) {
     } else if (fixed) {
         digits.insert(0, static_cast<std::size_t>(-x), '0');
     }
-    while (digits.size() > point && digits.back() == '0') digits.pop_back();
+    while (digits.size() > point && digits.back() == '0')
+        digits.pop_back();
     out += digits.substr(0, point);
     if (digits.size() > point) out += "." + digits.substr(point);
     if (fixed) return out;

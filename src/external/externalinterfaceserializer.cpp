@@ -25,10 +25,10 @@ std::string attributeText(std::string_view value) {
     out.reserve(value.size() + 16);
     for (char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out.push_back(c);
         }
     }
     return out;
@@ -144,55 +144,39 @@ ExternalInterfaceCall parseCall(std::string_view request) {
 void appendValue(xml::Document& document, xml::Node& parent, const Variant& value) {
     using Kind = Variant::Kind;
     switch (value.kind()) {
-    case Kind::Empty:
-        document.appendElement(parent, "null");
-        return;
-    case Kind::Bool:
-        document.appendElement(parent, value.asBool() ? "true" : "false");
-        return;
-    case Kind::Real:
-        appendNumber(document, parent, formatNumber(value.asReal()));
-        return;
-    case Kind::Float:
-        appendNumber(document, parent, formatNumber(value.asFloat()));
-        return;
-    case Kind::Double:
-        appendNumber(document, parent, formatNumber(value.asDouble()));
-        return;
-    case Kind::Int:
-        appendNumber(document, parent, std::to_string(*value.peek<int32_t>()));
-        return;
-    case Kind::Text:
-        appendText(document, parent, value.asText());
-        return;
-    case Kind::AppRecords: {
-        xml::Node& array = document.appendElement(parent, "array");
-        std::size_t index = 0;
-        for (const auto& record : value.asAppRecords())
-            appendValue(document, appendProperty(document, array, std::to_string(index++)), Variant(record));
-        return;
-    }
-    case Kind::TextList: {
-        xml::Node& array = document.appendElement(parent, "array");
-        std::size_t index = 0;
-        for (const auto& text : value.asTextList())
-            appendText(document, appendProperty(document, array, std::to_string(index++)), text);
-        return;
-    }
-    case Kind::ConfigNode:
-        appendConfig(document, parent, value.asConfigNode().get());
-        return;
-    case Kind::AppRecord: {
-        const auto& record = value.asAppRecord();
-        if (!record) return;
-        xml::Node& object = document.appendElement(parent, "object");
-        for (const auto& [key, item] : record->properties())
-            appendValue(document, appendProperty(document, object, key), item);
-        return;
-    }
-    default:
-        // Lists and maps as decoded, and the other native kinds, have no encoding.
-        return;
+        case Kind::Empty: document.appendElement(parent, "null"); return;
+        case Kind::Bool: document.appendElement(parent, value.asBool() ? "true" : "false"); return;
+        case Kind::Real: appendNumber(document, parent, formatNumber(value.asReal())); return;
+        case Kind::Float: appendNumber(document, parent, formatNumber(value.asFloat())); return;
+        case Kind::Double: appendNumber(document, parent, formatNumber(value.asDouble())); return;
+        case Kind::Int: appendNumber(document, parent, std::to_string(*value.peek<int32_t>())); return;
+        case Kind::Text: appendText(document, parent, value.asText()); return;
+        case Kind::AppRecords: {
+            xml::Node& array = document.appendElement(parent, "array");
+            std::size_t index = 0;
+            for (const auto& record : value.asAppRecords())
+                appendValue(document, appendProperty(document, array, std::to_string(index++)), Variant(record));
+            return;
+        }
+        case Kind::TextList: {
+            xml::Node& array = document.appendElement(parent, "array");
+            std::size_t index = 0;
+            for (const auto& text : value.asTextList())
+                appendText(document, appendProperty(document, array, std::to_string(index++)), text);
+            return;
+        }
+        case Kind::ConfigNode: appendConfig(document, parent, value.asConfigNode().get()); return;
+        case Kind::AppRecord: {
+            const auto& record = value.asAppRecord();
+            if (!record) return;
+            xml::Node& object = document.appendElement(parent, "object");
+            for (const auto& [key, item] : record->properties())
+                appendValue(document, appendProperty(document, object, key), item);
+            return;
+        }
+        default:
+            // Lists and maps as decoded, and the other native kinds, have no encoding.
+            return;
     }
 }
 
@@ -211,7 +195,8 @@ std::string buildInvoke(std::string_view functionName, const std::vector<Variant
     document.setAttribute(invoke, "returntype", "xml");
     if (!arguments.empty()) {
         xml::Node& list = document.appendElement(invoke, "arguments");
-        for (const Variant& argument : arguments) appendValue(document, list, argument);
+        for (const Variant& argument : arguments)
+            appendValue(document, list, argument);
     }
     return SpacelessDocPrinter().print(document);
 }

@@ -8,8 +8,8 @@
 #include "external/docentity.h"
 #include "external/externalinterfacecall.h"
 #include "external/spacelessdocprinter.h"
-#include "value/variant.h"
 #include "external/xmldocument.h"
+#include "value/variant.h"
 
 namespace external {
 

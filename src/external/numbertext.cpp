@@ -60,10 +60,12 @@ long double decimalNumber(std::string_view s) {
             if (!fraction) ++exponent;
         }
     };
-    while (i < s.size() && isDigit(s[i])) take(s[i++], false);
+    while (i < s.size() && isDigit(s[i]))
+        take(s[i++], false);
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) take(s[i++], true);
+        while (i < s.size() && isDigit(s[i]))
+            take(s[i++], true);
     }
     if (!anyDigit) invalidNumber();
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -117,7 +119,8 @@ int decimalExponent(long double value) { return DecimalDigits(value).exponent();
 
 long double toFloat(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::string_view rest = text.substr(i);
@@ -153,7 +156,8 @@ std::string formatNumber(long double value) {
 
     if (std::abs(q) < 10) {
         if (q >= 0) {
-            for (int k = 0; k <= q; ++k) out.push_back(digit());
+            for (int k = 0; k <= q; ++k)
+                out.push_back(digit());
             out.push_back('.');
             out.push_back(digit());
             out.push_back(digit());
@@ -161,7 +165,8 @@ std::string formatNumber(long double value) {
             out += "0.";
             int zeros = std::min(2, -q - 1);
             out.append(static_cast<std::size_t>(zeros), '0');
-            for (int k = zeros; k < 2; ++k) out.push_back(digit());
+            for (int k = zeros; k < 2; ++k)
+                out.push_back(digit());
         }
     } else {
         out.push_back(digit());

@@ -31,14 +31,15 @@ bool step(Decimal& decimal, int direction) {
     std::string& d = decimal.digits;
     if (direction > 0) {
         int i = static_cast<int>(d.size()) - 1;
-        for (; i >= 0 && d[i] == '9'; --i) d[i] = '0';
+        for (; i >= 0 && d[i] == '9'; --i)
+            d[i] = '0';
         if (i < 0) return false;  // 99..9 + 1 has one digit more
         ++d[i];
     } else {
         int i = static_cast<int>(d.size()) - 1;
-        for (; i >= 0 && d[i] == '0'; --i) d[i] = '9';
-        if (i < 0 || (i == 0 && d[0] == '1' && d.size() > 1 &&
-                      d.find_first_not_of('9', 1) == std::string::npos))
+        for (; i >= 0 && d[i] == '0'; --i)
+            d[i] = '9';
+        if (i < 0 || (i == 0 && d[0] == '1' && d.size() > 1 && d.find_first_not_of('9', 1) == std::string::npos))
             return false;  // 10..0 - 1 has one digit less
         --d[i];
     }
@@ -53,7 +54,8 @@ struct Magnitude {
 
 Magnitude magnitudeOf(const Decimal& decimal) {
     Magnitude m{decimal.digits, decimal.exponent + static_cast<int>(decimal.digits.size()) - 1};
-    while (m.digits.size() > 1 && m.digits.back() == '0') m.digits.pop_back();
+    while (m.digits.size() > 1 && m.digits.back() == '0')
+        m.digits.pop_back();
     return m;
 }
 

@@ -12,9 +12,11 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 std::string_view trimmedChunk(std::string_view chunk) {
     if (chunk.find("\r\n") == std::string_view::npos) return chunk;
     std::size_t start = 0;
-    while (start < chunk.size() && isBlank(chunk[start])) ++start;
+    while (start < chunk.size() && isBlank(chunk[start]))
+        ++start;
     std::size_t end = chunk.size();
-    while (end > start && isBlank(chunk[end - 1])) --end;
+    while (end > start && isBlank(chunk[end - 1]))
+        --end;
     return chunk.substr(start, end - start);
 }
 
@@ -28,31 +30,28 @@ bool onlySpaceAndControls(std::string_view text) {
 
 std::string SpacelessDocPrinter::print(const xml::Document& document) const {
     std::string out;
-    for (const xml::Node* child : document.root().children) print(*child, out);
+    for (const xml::Node* child : document.root().children)
+        print(*child, out);
     return out;
 }
 
 void SpacelessDocPrinter::print(const xml::Node& node, std::string& out) const {
     switch (node.type) {
-    case xml::NodeType::Document:
-        for (const xml::Node* child : node.children) print(*child, out);
-        return;
-    case xml::NodeType::Text:
-        if (!onlySpaceAndControls(node.text)) out.append(trimmedChunk(node.text));
-        return;
-    case xml::NodeType::CData:
-        out.append("<![CDATA[").append(node.text).append("]]>");
-        return;
-    case xml::NodeType::Comment:
-        out.append("<!--").append(node.text).append("-->");
-        return;
-    case xml::NodeType::ProcessingInstruction:
-        out.append("<?").append(node.name);
-        if (!node.text.empty()) out.append(" ").append(trimmedChunk(node.text));
-        out.append("?>");
-        return;
-    case xml::NodeType::Element:
-        break;
+        case xml::NodeType::Document:
+            for (const xml::Node* child : node.children)
+                print(*child, out);
+            return;
+        case xml::NodeType::Text:
+            if (!onlySpaceAndControls(node.text)) out.append(trimmedChunk(node.text));
+            return;
+        case xml::NodeType::CData: out.append("<![CDATA[").append(node.text).append("]]>"); return;
+        case xml::NodeType::Comment: out.append("<!--").append(node.text).append("-->"); return;
+        case xml::NodeType::ProcessingInstruction:
+            out.append("<?").append(node.name);
+            if (!node.text.empty()) out.append(" ").append(trimmedChunk(node.text));
+            out.append("?>");
+            return;
+        case xml::NodeType::Element: break;
     }
     out.push_back('<');
     out.append(node.name);
@@ -65,7 +64,8 @@ void SpacelessDocPrinter::print(const xml::Node& node, std::string& out) const {
         return;
     }
     out.push_back('>');
-    for (const xml::Node* child : node.children) print(*child, out);
+    for (const xml::Node* child : node.children)
+        print(*child, out);
     out.append("</").append(node.name).push_back('>');
 }
 

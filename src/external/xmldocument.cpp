@@ -112,7 +112,8 @@ private:
     }
 
     void skipSpace() {
-        while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && isSpace(s_[pos_]))
+            ++pos_;
     }
 
     void expect(char c) {
@@ -125,7 +126,8 @@ private:
         std::size_t start = pos_;
         if (pos_ >= s_.size()) fail("Unexpected EOF");
         if (!isNameStart(s_[pos_])) fail("Invalid name");
-        while (pos_ < s_.size() && isNameChar(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && isNameChar(s_[pos_]))
+            ++pos_;
         return s_.substr(start, pos_ - start);
     }
 

@@ -25,8 +25,8 @@ enum class NodeType { Document, Element, Text, CData, Comment, ProcessingInstruc
 
 struct Node {
     NodeType type = NodeType::Element;
-    std::string_view name;                                            // element / processing-instruction name
-    std::string_view text;                                            // raw text, CDATA, comment or PI content
+    std::string_view name;                                                  // element / processing-instruction name
+    std::string_view text;                                                  // raw text, CDATA, comment or PI content
     std::vector<std::pair<std::string_view, std::string_view>> attributes;  // raw values, in document order
     Node* parent = nullptr;
     std::vector<Node*> children;

@@ -40,7 +40,8 @@ std::string errorBoxText(const std::string& message, const std::string& cause, c
 
 void logCauses(const std::exception_ptr& error) {
     std::vector<std::string> chain = zu::causeChain(error);
-    for (size_t i = 1; i < chain.size(); ++i) zu::logger::info("Caused by: " + chain[i]);
+    for (size_t i = 1; i < chain.size(); ++i)
+        zu::logger::info("Caused by: " + chain[i]);
 }
 
 void showErrorBox(HWND owner, const std::string& message, const std::exception_ptr& error) {

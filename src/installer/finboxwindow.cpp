@@ -70,8 +70,8 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     const unsigned expectedDpi = ui::dpiAtPoint(POINT{0, 0});
     int scaledWidth = ui::scaleForDpi(width, expectedDpi);
     int scaledHeight = ui::scaleForDpi(height, expectedDpi);
-    hwnd = fpc.FPC_CreateWindowA(control, finbox::kFlashWindowExStyle, title.c_str(), finbox::kFlashWindowStyle, 0,
-                                 0, scaledWidth, scaledHeight, nullptr, nullptr, nullptr, nullptr);
+    hwnd = fpc.FPC_CreateWindowA(control, finbox::kFlashWindowExStyle, title.c_str(), finbox::kFlashWindowStyle, 0, 0,
+                                 scaledWidth, scaledHeight, nullptr, nullptr, nullptr, nullptr);
     // Without its window the program would wait for a close that can never come.
     if (!hwnd) throw zu::Exception("Unable to create the Flash window");
     fpc.FPCSetEventListener(hwnd, &FinboxWindow::flashEventListener, 0);
@@ -82,8 +82,8 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     moving = false;
 
     zu::logger::info("About to setup WinProc");
-    WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc)));
+    WNDPROC old = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc)));
     if (old && old != &FinboxWindow::finboxWindowProc) previousWindowProc = old;
     zu::logger::info("OldWinProcPtr: " + decimal(reinterpret_cast<void*>(previousWindowProc)));
     zu::logger::info("Finished setting up WinProc");
@@ -100,8 +100,8 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     }
     fpc.FPC_PutAllowScriptAccessA(hwnd, "always");
 
-    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0,
-                             LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
+    HANDLE icon =
+        LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
     if (const unsigned dpi = ui::dpiOfWindow(hwnd); dpi != expectedDpi) {
@@ -172,7 +172,8 @@ size_t FinboxWindow::deliverQueued(size_t most, bool& more) {
 
 void FinboxWindow::deliverAll() {
     bool more = true;
-    while (more) deliverQueued(kQueuedCallLimit, more);
+    while (more)
+        deliverQueued(kQueuedCallLimit, more);
 }
 
 void FinboxWindow::onDeliveryWakeUp() {
@@ -286,9 +287,7 @@ LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM 
             case WM_MOUSEMOVE:
                 window->onMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), wParam);
                 break;
-            case WM_LBUTTONUP:
-                window->onLeftButtonUp();
-                break;
+            case WM_LBUTTONUP: window->onLeftButtonUp(); break;
             case WM_DPICHANGED:
                 // On a monitor of another DPI: take the size Windows suggests (the old one scaled), then
                 // let the control lay out its own contents.
@@ -306,8 +305,7 @@ LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM 
                     return 0;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return CallWindowProcA(previousWindowProc, hwnd, message, wParam, lParam);

@@ -28,8 +28,7 @@ unsigned dpiOfMonitor(HMONITOR monitor) {
     win32::UniqueModule shcore(LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     auto getDpiForMonitor = procedure<GetDpiForMonitorFn>(shcore.get(), "GetDpiForMonitor");
     UINT x = 0, y = 0;
-    if (monitor && getDpiForMonitor && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0)
-        return y;
+    if (monitor && getDpiForMonitor && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0) return y;
     return systemDpi();
 }
 

@@ -6,27 +6,27 @@ namespace external {
 
 const char* Variant::kindName(Kind kind) noexcept {
     switch (kind) {
-    case Kind::Empty: return "empty";
-    case Kind::Bool: return "bool";
-    case Kind::Real: return "real";
-    case Kind::Float: return "float";
-    case Kind::Double: return "double";
-    case Kind::Int: return "int";
-    case Kind::Text: return "text";
-    case Kind::List: return "list";
-    case Kind::Map: return "map";
-    case Kind::TextList: return "text list";
-    case Kind::ConfigNode: return "configuration node";
-    case Kind::AppRecord: return "application record";
-    case Kind::AppRecords: return "application records";
-    case Kind::Int8: return "byte";
-    case Kind::Int16: return "short";
-    case Kind::UInt8: return "ubyte";
-    case Kind::UInt16: return "ushort";
-    case Kind::UInt32: return "uint";
-    case Kind::Int64: return "long";
-    case Kind::UInt64: return "ulong";
-    case Kind::Char: return "char";
+        case Kind::Empty: return "empty";
+        case Kind::Bool: return "bool";
+        case Kind::Real: return "real";
+        case Kind::Float: return "float";
+        case Kind::Double: return "double";
+        case Kind::Int: return "int";
+        case Kind::Text: return "text";
+        case Kind::List: return "list";
+        case Kind::Map: return "map";
+        case Kind::TextList: return "text list";
+        case Kind::ConfigNode: return "configuration node";
+        case Kind::AppRecord: return "application record";
+        case Kind::AppRecords: return "application records";
+        case Kind::Int8: return "byte";
+        case Kind::Int16: return "short";
+        case Kind::UInt8: return "ubyte";
+        case Kind::UInt16: return "ushort";
+        case Kind::UInt32: return "uint";
+        case Kind::Int64: return "long";
+        case Kind::UInt64: return "ulong";
+        case Kind::Char: return "char";
     }
     return "unknown";
 }
@@ -34,7 +34,6 @@ const char* Variant::kindName(Kind kind) noexcept {
 void Variant::mismatch(Kind wanted) const {
     throw TypeMismatchException(std::string("Type mismatch: ") + kindName(kind()) + " read as " + kindName(wanted));
 }
-
 
 bool Variant::asBool() const {
     if (auto p = peek<bool>()) return *p;

@@ -42,10 +42,10 @@ public:
     enum class Kind {
         Empty,
         Bool,
-        Real,    // long double; numbers from the movie
+        Real,  // long double; numbers from the movie
         Float,
         Double,
-        Int,     // 32-bit signed
+        Int,  // 32-bit signed
         Text,
         List,
         Map,
@@ -79,8 +79,9 @@ public:
     Variant(AppRecord record) : value_(std::move(record)) {}
     Variant(AppRecords records) : value_(std::move(records)) {}
     // Any configuration node type (Config, ConfigText, ...) held by shared_ptr.
-    template <typename T, std::enable_if_t<std::is_base_of_v<zu::config::ConfigBase, T> &&
-                                               !std::is_same_v<T, zu::config::ConfigBase>, int> = 0>
+    template <typename T,
+              std::enable_if_t<
+                  std::is_base_of_v<zu::config::ConfigBase, T> && !std::is_same_v<T, zu::config::ConfigBase>, int> = 0>
     Variant(std::shared_ptr<T> node) : value_(ConfigNode(std::move(node))) {}
 
     // "Nothing": what a script function returns when it has no result. It encodes to the empty reply
@@ -120,19 +121,32 @@ private:
 
     template <typename T>
     static Storage fromArithmetic(T value) {
-        if constexpr (std::is_same_v<T, bool>) return Storage(std::in_place_type<bool>, value);
-        else if constexpr (std::is_same_v<T, char>) return Storage(std::in_place_type<char>, value);
-        else if constexpr (std::is_same_v<T, float>) return Storage(std::in_place_type<float>, value);
-        else if constexpr (std::is_same_v<T, double>) return Storage(std::in_place_type<double>, value);
-        else if constexpr (std::is_same_v<T, long double>) return Storage(std::in_place_type<long double>, value);
-        else if constexpr (std::is_signed_v<T> && sizeof(T) == 1) return Storage(std::in_place_type<int8_t>, value);
-        else if constexpr (std::is_signed_v<T> && sizeof(T) == 2) return Storage(std::in_place_type<int16_t>, value);
-        else if constexpr (std::is_signed_v<T> && sizeof(T) == 4) return Storage(std::in_place_type<int32_t>, value);
-        else if constexpr (std::is_signed_v<T>) return Storage(std::in_place_type<int64_t>, value);
-        else if constexpr (sizeof(T) == 1) return Storage(std::in_place_type<uint8_t>, value);
-        else if constexpr (sizeof(T) == 2) return Storage(std::in_place_type<uint16_t>, value);
-        else if constexpr (sizeof(T) == 4) return Storage(std::in_place_type<uint32_t>, value);
-        else return Storage(std::in_place_type<uint64_t>, value);
+        if constexpr (std::is_same_v<T, bool>)
+            return Storage(std::in_place_type<bool>, value);
+        else if constexpr (std::is_same_v<T, char>)
+            return Storage(std::in_place_type<char>, value);
+        else if constexpr (std::is_same_v<T, float>)
+            return Storage(std::in_place_type<float>, value);
+        else if constexpr (std::is_same_v<T, double>)
+            return Storage(std::in_place_type<double>, value);
+        else if constexpr (std::is_same_v<T, long double>)
+            return Storage(std::in_place_type<long double>, value);
+        else if constexpr (std::is_signed_v<T> && sizeof(T) == 1)
+            return Storage(std::in_place_type<int8_t>, value);
+        else if constexpr (std::is_signed_v<T> && sizeof(T) == 2)
+            return Storage(std::in_place_type<int16_t>, value);
+        else if constexpr (std::is_signed_v<T> && sizeof(T) == 4)
+            return Storage(std::in_place_type<int32_t>, value);
+        else if constexpr (std::is_signed_v<T>)
+            return Storage(std::in_place_type<int64_t>, value);
+        else if constexpr (sizeof(T) == 1)
+            return Storage(std::in_place_type<uint8_t>, value);
+        else if constexpr (sizeof(T) == 2)
+            return Storage(std::in_place_type<uint16_t>, value);
+        else if constexpr (sizeof(T) == 4)
+            return Storage(std::in_place_type<uint32_t>, value);
+        else
+            return Storage(std::in_place_type<uint64_t>, value);
     }
 
     [[noreturn]] void mismatch(Kind wanted) const;

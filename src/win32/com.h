@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 

@@ -33,7 +33,8 @@ bool isFolder(const std::wstring& path) {
 }
 
 void createFoldersWide(std::wstring path) {
-    while (path.size() > 1 && isSeparator(path.back())) path.pop_back();
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.pop_back();
     if (path.empty() || isFolder(path)) return;
     size_t cut = path.find_last_of(L"\\/");
     // A drive ("C:") or a share's root ends the walk up: it is there or nothing can make it.
@@ -52,8 +53,8 @@ bool listFilesBelow(const std::wstring& folder, std::vector<std::wstring>& files
     std::wstring prefix = folder;
     if (!prefix.empty() && !isSeparator(prefix.back())) prefix += L'\\';
     WIN32_FIND_DATAW found;
-    UniqueFind find(FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, 0));
+    UniqueFind find(
+        FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
     if (!find) return false;
     std::vector<std::wstring> folders;
     do {

@@ -32,7 +32,8 @@ private:
 // Selects an object into a device context and puts the previous one back at the end of the scope.
 class SelectedObject {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(object ? ::SelectObject(dc, object) : nullptr) {}
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept
+        : dc_(dc), previous_(object ? ::SelectObject(dc, object) : nullptr) {}
     ~SelectedObject() {
         if (previous_) ::SelectObject(dc_, previous_);
     }

@@ -13,7 +13,7 @@ constexpr REGSAM kRead = 0x20019;       // KEY_READ
 constexpr REGSAM kReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE
 
 const char* const kRootNames[] = {
-    "HKEY_CLASSES_ROOT",  "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+    "HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
     "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA",
 };
 
@@ -47,13 +47,34 @@ RegistryKey& RegistryKey::root(HKEY handle) {
     return *new RegistryKey(handle, kRootNames[index], true, true);
 }
 
-RegistryKey& RegistryKey::ClassesRoot() { static RegistryKey& k = root(HKEY_CLASSES_ROOT); return k; }
-RegistryKey& RegistryKey::CurrentUser() { static RegistryKey& k = root(HKEY_CURRENT_USER); return k; }
-RegistryKey& RegistryKey::LocalMachine() { static RegistryKey& k = root(HKEY_LOCAL_MACHINE); return k; }
-RegistryKey& RegistryKey::Users() { static RegistryKey& k = root(HKEY_USERS); return k; }
-RegistryKey& RegistryKey::PerformanceData() { static RegistryKey& k = root(HKEY_PERFORMANCE_DATA); return k; }
-RegistryKey& RegistryKey::CurrentConfig() { static RegistryKey& k = root(HKEY_CURRENT_CONFIG); return k; }
-RegistryKey& RegistryKey::DynData() { static RegistryKey& k = root(HKEY_DYN_DATA); return k; }
+RegistryKey& RegistryKey::ClassesRoot() {
+    static RegistryKey& k = root(HKEY_CLASSES_ROOT);
+    return k;
+}
+RegistryKey& RegistryKey::CurrentUser() {
+    static RegistryKey& k = root(HKEY_CURRENT_USER);
+    return k;
+}
+RegistryKey& RegistryKey::LocalMachine() {
+    static RegistryKey& k = root(HKEY_LOCAL_MACHINE);
+    return k;
+}
+RegistryKey& RegistryKey::Users() {
+    static RegistryKey& k = root(HKEY_USERS);
+    return k;
+}
+RegistryKey& RegistryKey::PerformanceData() {
+    static RegistryKey& k = root(HKEY_PERFORMANCE_DATA);
+    return k;
+}
+RegistryKey& RegistryKey::CurrentConfig() {
+    static RegistryKey& k = root(HKEY_CURRENT_CONFIG);
+    return k;
+}
+RegistryKey& RegistryKey::DynData() {
+    static RegistryKey& k = root(HKEY_DYN_DATA);
+    return k;
+}
 
 void RegistryKey::close() noexcept {
     if (!systemKey_) handle_.reset();
@@ -150,8 +171,7 @@ void RegistryKey::setValue(const std::string& valueName, int32_t value, Registry
             throw zu::ArgumentException(
                 "The type of the value argument did not match the specified RegistryValueKind or the value "
                 "could not be properly converted.");
-        default:
-            return;
+        default: return;
     }
     if (rc != ERROR_SUCCESS) throwRegistryError(rc, "");
 }

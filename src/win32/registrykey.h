@@ -48,14 +48,12 @@ public:
     bool systemKey() const noexcept { return systemKey_; }
     HKEY handle() const noexcept { return handle_.get(); }
 
-    std::string getValue(const std::string& valueName, const std::string& defaultValue,
-                         bool doNotExpand = false) const;
+    std::string getValue(const std::string& valueName, const std::string& defaultValue, bool doNotExpand = false) const;
     std::string getValue(const std::string& valueName, const char* defaultValue, bool doNotExpand = false) const {
         return getValue(valueName, std::string(defaultValue), doNotExpand);
     }
     int32_t getValue(const std::string& valueName, int32_t defaultValue) const;
-    void setValue(const std::string& valueName, int32_t value,
-                  RegistryValueKind kind = RegistryValueKind::Unknown);
+    void setValue(const std::string& valueName, int32_t value, RegistryValueKind kind = RegistryValueKind::Unknown);
 
     // Access masks carry the 32-bit view in a 64-bit build, as the 32-bit program sees the registry.
     static REGSAM viewAccess(REGSAM access) noexcept;

@@ -123,8 +123,7 @@ Protection judgeSecurity(PSID owner, PACL dacl) {
                 // Not written by anything of ours: whoever it names, a right to change is too much.
                 if (static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask & kChangeRights) return Protection::UsersCanWrite;
                 break;
-            default:
-                break;  // denials and audits give nobody anything
+            default: break;  // denials and audits give nobody anything
         }
     }
     return Protection::Protected;

@@ -4,7 +4,8 @@ namespace zu {
 
 std::string hexCode(std::uint32_t value) {
     std::string out = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4) out.push_back("0123456789ABCDEF"[(value >> shift) & 0xF]);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out.push_back("0123456789ABCDEF"[(value >> shift) & 0xF]);
     return out;
 }
 
@@ -16,7 +17,8 @@ void appendDecimal(std::string& out, unsigned long value, std::size_t width) {
         value /= 10;
     } while (value != 0);
     if (width > count) out.append(width - count, '0');
-    while (count > 0) out.push_back(digits[--count]);
+    while (count > 0)
+        out.push_back(digits[--count]);
 }
 
 }  // namespace zu

@@ -2,9 +2,7 @@
 
 namespace zu {
 
-std::string ZUException::causeMessage() const {
-    return cause_ ? messageOf(cause_) : std::string();
-}
+std::string ZUException::causeMessage() const { return cause_ ? messageOf(cause_) : std::string(); }
 
 std::string messageOf(const std::exception_ptr& error) {
     if (!error) return {};
@@ -35,7 +33,8 @@ std::exception_ptr causeOf(const std::exception_ptr& error) {
 std::vector<std::string> causeChain(const std::exception_ptr& error) {
     std::vector<std::string> chain;
     // A chain is short; the bound only guards against a cycle built by hand.
-    for (std::exception_ptr at = error; at && chain.size() < 32; at = causeOf(at)) chain.push_back(messageOf(at));
+    for (std::exception_ptr at = error; at && chain.size() < 32; at = causeOf(at))
+        chain.push_back(messageOf(at));
     return chain;
 }
 

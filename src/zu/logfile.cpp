@@ -39,18 +39,23 @@ std::string ageOf(std::string_view name) {
 std::string stampOf(const SYSTEMTIME& t) {
     std::string stamp;
     appendDecimal(stamp, t.wYear, 4);
-    for (WORD field : {t.wMonth, t.wDay}) appendDecimal(stamp, field, 2);
+    for (WORD field : {t.wMonth, t.wDay})
+        appendDecimal(stamp, field, 2);
     stamp += '_';
-    for (WORD field : {t.wHour, t.wMinute, t.wSecond}) appendDecimal(stamp, field, 2);
+    for (WORD field : {t.wHour, t.wMinute, t.wSecond})
+        appendDecimal(stamp, field, 2);
     return stamp;
 }
 
 // A logged message may hold line breaks (a script call's text); the file keeps one line per message.
 void appendOneLine(std::string& line, std::string_view message) {
     for (char c : message) {
-        if (c == '\n') line += "\\n";
-        else if (c == '\r') line += "\\r";
-        else line.push_back(c);
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line.push_back(c);
     }
 }
 
@@ -60,7 +65,8 @@ void pruneLogFiles(const std::string& folder, int keep, const std::string& excep
     std::vector<std::string> found;  // age key, then the name
     WIN32_FIND_DATAW data;
     const std::wstring pattern = win32::widen(folder + "\\" + std::string(LogFile::kPrefix) + "*.log");
-    win32::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    win32::UniqueFind find(
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
     if (!find) return;
     do {
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
@@ -76,11 +82,12 @@ void pruneLogFiles(const std::string& folder, int keep, const std::string& excep
     }
 }
 
-LogFile::LogFile(const std::string& folder) : LogFile(folder, [] {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return now;
-}()) {}
+LogFile::LogFile(const std::string& folder)
+    : LogFile(folder, [] {
+          SYSTEMTIME now;
+          GetLocalTime(&now);
+          return now;
+      }()) {}
 
 LogFile::LogFile(const std::string& folder, const SYSTEMTIME& now) {
     const std::string base = folder + "\\" + std::string(kPrefix) + stampOf(now);
@@ -123,7 +130,8 @@ void LogFile::writeLine(std::string_view level, std::string_view message) noexce
         line += "] ";
         line.reserve(line.size() + level.size() + message.size() + 4);
         line.append(level).append(": ");
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.remove_suffix(1);
         appendOneLine(line, message);
         line += "\r\n";
         win32::writeAll(file_.get(), line);
@@ -137,7 +145,8 @@ std::string LogFile::temporaryFolder() {
     DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
     if (n == 0 || n > MAX_PATH) win32::throwLastError<IOException>("Cannot find the temporary folder");
     std::wstring folder(buffer, n);
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
     return win32::narrow(folder);
 }
 

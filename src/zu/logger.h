@@ -1,8 +1,8 @@
 #pragma once
 // zu.logger: one line per message on the debugger output ("LEVEL: message\n"), and the same line in the
 // session's log file when one is attached. No filtering.
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "zu/placeholders.h"

@@ -20,8 +20,8 @@ inline std::string placeholderText(const char* text) { return text; }
 inline std::string placeholderText(const std::string& text) { return text; }
 inline std::string placeholderText(bool value) { return value ? "true" : "false"; }
 inline std::string placeholderText(char value) { return std::string(1, value); }
-template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
-                                       int> = 0>
+template <typename T,
+          std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>, int> = 0>
 std::string placeholderText(T value) {
     return std::to_string(value);
 }

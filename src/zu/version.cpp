@@ -51,16 +51,21 @@ std::vector<std::string> Version::split(std::string_view text) {
 
 long long Version::integerValue(std::string_view part) noexcept {
     size_t i = 0;
-    while (i < part.size() && (part[i] == ' ' || part[i] == '\t')) ++i;
+    while (i < part.size() && (part[i] == ' ' || part[i] == '\t'))
+        ++i;
     bool negative = false;
-    while (i < part.size() && (part[i] == '-' || part[i] == '+')) negative = part[i++] == '-';
+    while (i < part.size() && (part[i] == '-' || part[i] == '+'))
+        negative = part[i++] == '-';
     int radix = 10;
     if (part.size() - i > 1 && part[i] == '0') {
         ++i;
         char c = part[i];
-        if (c == 'x' || c == 'X') radix = 16;
-        else if (c == 'b' || c == 'B') radix = 2;
-        else if (c == 'o' || c == 'O') radix = 8;
+        if (c == 'x' || c == 'X')
+            radix = 16;
+        else if (c == 'b' || c == 'B')
+            radix = 2;
+        else if (c == 'o' || c == 'O')
+            radix = 8;
         if (radix != 10) ++i;
     }
     constexpr long long limit = std::numeric_limits<long long>::max();

@@ -9,7 +9,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::wstring arguments;
-    for (int i = 1; i < argc; ++i) arguments += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
     LocalFree(argv);
 
     HKEY key = nullptr;

@@ -42,8 +42,14 @@ std::string quoted(const std::wstring& w) {
     std::string s = narrow(w), out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out.push_back('\\');
-        if (c == '\n') { out += "\\n"; continue; }
-        if (c == '\r') { out += "\\r"; continue; }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
         out.push_back(c);
     }
     return out + "\"";
@@ -62,8 +68,7 @@ std::wstring textOf(HWND hwnd) {
     wchar_t buffer[2048] = {};
     // SendMessageTimeout: a busy or hung main thread must not stop the observer.
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 1000,
-                             &result))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 1000, &result))
         return L"<no answer>";
     return buffer;
 }
@@ -104,8 +109,7 @@ public:
         start = std::chrono::steady_clock::now();
     }
     long long now() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
     void line(const std::string& text) {
         out << now() << " " << text << "\n";
@@ -160,13 +164,20 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
-        if (a == L"--exe") o.exe = next();
-        else if (a == L"--report") o.report = next();
-        else if (a == L"--flash-version") o.flashVersion = next();
-        else if (a == L"--keep-flash") o.keepFlash = true;
-        else if (a == L"--remove") o.removeFiles.push_back(next());
-        else if (a == L"--dismiss-after") o.dismissAfterMs = _wtoi(next().c_str());
-        else if (a == L"--timeout") o.timeoutMs = _wtoi(next().c_str()) * 1000;
+        if (a == L"--exe")
+            o.exe = next();
+        else if (a == L"--report")
+            o.report = next();
+        else if (a == L"--flash-version")
+            o.flashVersion = next();
+        else if (a == L"--keep-flash")
+            o.keepFlash = true;
+        else if (a == L"--remove")
+            o.removeFiles.push_back(next());
+        else if (a == L"--dismiss-after")
+            o.dismissAfterMs = _wtoi(next().c_str());
+        else if (a == L"--timeout")
+            o.timeoutMs = _wtoi(next().c_str()) * 1000;
         else {
             fwprintf(stderr, L"unknown option %ls\n", a.c_str());
             return 64;
@@ -179,11 +190,12 @@ int wmain(int argc, wchar_t** argv) {
     // The program places its windows in physical pixels: measure them so, not as a DPI-unaware observer
     // would be shown them (scaled) on Windows.
     using SetAwarenessFn = BOOL(WINAPI*)(HANDLE);
-    if (auto setAwareness = reinterpret_cast<SetAwarenessFn>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"))))
+    if (auto setAwareness = reinterpret_cast<SetAwarenessFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"))))
         setAwareness(reinterpret_cast<HANDLE>(-4));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     prepareFlash(o);
-    for (const auto& f : o.removeFiles) DeleteFileW(f.c_str());
+    for (const auto& f : o.removeFiles)
+        DeleteFileW(f.c_str());
 
     Report report(o.report);
     STARTUPINFOW si{sizeof(si)};
@@ -248,7 +260,8 @@ int wmain(int argc, wchar_t** argv) {
         HWND box = findWindowOf(pid, L"#32770", L"Error");
         if (box && box != pendingBox) {
             bool known = false;
-            for (HWND b : boxesSeen) known = known || b == box;
+            for (HWND b : boxesSeen)
+                known = known || b == box;
             if (!known) {
                 boxesSeen.push_back(box);
                 pendingBox = box;
@@ -284,8 +297,8 @@ int wmain(int argc, wchar_t** argv) {
     if (status && !statusClosed) report.line("status-window-closed");
     report.line("exit " + std::to_string(code));
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Macromedia\\FlashPlayerActiveX", 0,
-                      KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Macromedia\\FlashPlayerActiveX", 0, KEY_READ | KEY_WOW64_32KEY,
+                      &key) == ERROR_SUCCESS) {
         auto value = [&](const wchar_t* name) {
             wchar_t buffer[512] = {};
             DWORD size = sizeof(buffer) - sizeof(wchar_t);

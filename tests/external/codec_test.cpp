@@ -28,24 +28,42 @@ TEST(ExternalInterfaceCodec, DecodesCalls) {
     } cases[] = {
         {R"(<invoke name="vantor.init" returntype="xml"><arguments></arguments></invoke>)", "vantor.init", {}, {}},
         {R"(<invoke name="vantor.init" returntype="xml"/>)", "vantor.init", {}, {}},
-        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<invoke name=\"a.b\"><arguments><null/></arguments></invoke>",
-         "a.b", {"null"}, {Kind::Empty}},
-        {R"(<invoke name="f"><arguments><undefined>ignored</undefined><true/><false/></arguments></invoke>)", "f",
-         {"null", "true", "false"}, {Kind::Empty, Kind::Bool, Kind::Bool}},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<invoke "
+         "name=\"a.b\"><arguments><null/></arguments></invoke>",
+         "a.b",
+         {"null"},
+         {Kind::Empty}},
+        {R"(<invoke name="f"><arguments><undefined>ignored</undefined><true/><false/></arguments></invoke>)",
+         "f",
+         {"null", "true", "false"},
+         {Kind::Empty, Kind::Bool, Kind::Bool}},
         {R"(<invoke name="f"><arguments><string>a&amp;b&#39;c</string><string/><string></string></arguments></invoke>)",
-         "f", {"a&b&#39;c", "", ""}, {Kind::Text, Kind::Text, Kind::Text}},
+         "f",
+         {"a&b&#39;c", "", ""},
+         {Kind::Text, Kind::Text, Kind::Text}},
         {R"(<invoke name="f"><arguments><number>5</number><number/><number> -2.5e1</number><number>0x1F</number></arguments></invoke>)",
-         "f", {"5", "0", "-25", "31"}, {Kind::Real, Kind::Real, Kind::Real, Kind::Real}},
+         "f",
+         {"5", "0", "-25", "31"},
+         {Kind::Real, Kind::Real, Kind::Real, Kind::Real}},
         // The name is the raw attribute text: entity references stay as they are.
-        {R"(<invoke name="a&amp;b" returntype="xml"><arguments><string>  x  </string></arguments></invoke>)", "a&amp;b",
-         {"  x  "}, {Kind::Text}},
+        {R"(<invoke name="a&amp;b" returntype="xml"><arguments><string>  x  </string></arguments></invoke>)",
+         "a&amp;b",
+         {"  x  "},
+         {Kind::Text}},
         // Every element child of every arguments element, in document order; other nodes skipped.
-        {"<invoke name=\"f\"><arguments>\n <true/><!-- c -->text<false/></arguments><arguments><null/></arguments></invoke>",
-         "f", {"true", "false", "null"}, {Kind::Bool, Kind::Bool, Kind::Empty}},
+        {"<invoke name=\"f\"><arguments>\n <true/><!-- c "
+         "-->text<false/></arguments><arguments><null/></arguments></invoke>",
+         "f",
+         {"true", "false", "null"},
+         {Kind::Bool, Kind::Bool, Kind::Empty}},
         {R"(<invoke name="f"><arguments><array><property id="5"><string>x</string></property></array><object/></arguments></invoke>)",
-         "f", {}, {Kind::List, Kind::Map}},
-        {R"(<invoke name="" returntype="xml"><arguments><string><![CDATA[<raw>&amp;]]></string></arguments></invoke>)", "",
-         {"<raw>&amp;"}, {Kind::Text}},
+         "f",
+         {},
+         {Kind::List, Kind::Map}},
+        {R"(<invoke name="" returntype="xml"><arguments><string><![CDATA[<raw>&amp;]]></string></arguments></invoke>)",
+         "",
+         {"<raw>&amp;"},
+         {Kind::Text}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
@@ -101,7 +119,8 @@ TEST(ExternalInterfaceCodec, DecodeErrors) {
         {R"(<!DOCTYPE invoke><invoke name="f"/>)", "Unsupported markup declaration"},
         {R"(<call name="f"/>)", "No invoke element"},
         {R"(<invoke returntype="xml"/>)", "The invoke element has no name"},
-        {R"(<invoke name="f"><arguments><array><property id="0"/></array></arguments></invoke>)", "Property without a value"},
+        {R"(<invoke name="f"><arguments><array><property id="0"/></array></arguments></invoke>)",
+         "Property without a value"},
         {R"(<invoke name="f"><arguments><object><property><null/></property></object></arguments></invoke>)",
          "Property without an id"},
         {"x<invoke name=\"f\"/>", "Text outside the document element"},
@@ -122,9 +141,19 @@ TEST(ExternalInterfaceCodec, NumberConversion) {
         const char* text;
         long double value;
     } cases[] = {
-        {"0", 0},        {"5", 5},         {"\t -3.25", -3.25L}, {"+1.5E2", 150}, {"1e-2", 0.01L},
-        {"0b101", 5},    {"0o17", 15},     {"0xff", 255},        {"-0x10", -16},  {".5", 0.5L},
-        {"3.", 3},       {"000123", 123},  {"1e99999999999", std::numeric_limits<long double>::infinity()},
+        {"0", 0},
+        {"5", 5},
+        {"\t -3.25", -3.25L},
+        {"+1.5E2", 150},
+        {"1e-2", 0.01L},
+        {"0b101", 5},
+        {"0o17", 15},
+        {"0xff", 255},
+        {"-0x10", -16},
+        {".5", 0.5L},
+        {"3.", 3},
+        {"000123", 123},
+        {"1e99999999999", std::numeric_limits<long double>::infinity()},
         {"0.000000000000000000000000000000000000000000000000000000000001", 1e-60L},
         {"123456789012345678901234567890123456789012345678901234567890", 1.2345678901234567890123456789e59L},
     };
@@ -149,23 +178,39 @@ TEST(ExternalInterfaceCodec, TwoDecimalNumberForm) {
         long double value;
         const char* text;
     } cases[] = {
-        {5, "5.00"},         {3.14159L, "3.14"},   {1.999L, "2.00"},      {0.5L, "0.50"},
-        {0.567L, "0.56"},    {0.05L, "0.05"},      {0.001L, "0.00"},      {1e10L, "1.00e+10"},
-        {1.5e-11L, "1.50e-11"}, {-12.5L, "-12.50"}, {0, "0.00"},          {-0.0L, "0.00"},
-        {2, "2.00"},         {99.999L, "100.00"},  {0.999L, "0.99"},      {123456789, "123456789.00"},
-        {999999999.999L, "1000000000.00"},          {1e20L, "1.00e+20"}, {-2.5e-300L, "-2.50e-300"},
-        {2e27L, "2.00e+27"}, {1.999e20L, "1.99e+20"}, {1e-100L, "1.00e-100"}, {0.0999L, "0.09"},
+        {5, "5.00"},
+        {3.14159L, "3.14"},
+        {1.999L, "2.00"},
+        {0.5L, "0.50"},
+        {0.567L, "0.56"},
+        {0.05L, "0.05"},
+        {0.001L, "0.00"},
+        {1e10L, "1.00e+10"},
+        {1.5e-11L, "1.50e-11"},
+        {-12.5L, "-12.50"},
+        {0, "0.00"},
+        {-0.0L, "0.00"},
+        {2, "2.00"},
+        {99.999L, "100.00"},
+        {0.999L, "0.99"},
+        {123456789, "123456789.00"},
+        {999999999.999L, "1000000000.00"},
+        {1e20L, "1.00e+20"},
+        {-2.5e-300L, "-2.50e-300"},
+        {2e27L, "2.00e+27"},
+        {1.999e20L, "1.99e+20"},
+        {1e-100L, "1.00e-100"},
+        {0.0999L, "0.09"},
     };
-    for (const auto& c : cases) EXPECT_EQ(external::formatNumber(c.value), c.text) << static_cast<double>(c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(external::formatNumber(c.value), c.text) << static_cast<double>(c.value);
     EXPECT_EQ(external::formatNumber(std::numeric_limits<long double>::infinity()), "inf");
     EXPECT_EQ(external::formatNumber(-std::numeric_limits<long double>::infinity()), "-inf");
     EXPECT_EQ(external::formatNumber(std::numeric_limits<long double>::quiet_NaN()), "nan");
     EXPECT_EQ(external::formatNumber(-std::numeric_limits<long double>::quiet_NaN()), "-nan");
 }
 
-std::shared_ptr<zu::config::Config> configTree(const char* text) {
-    return zu::config::ConfigParser().parse(text);
-}
+std::shared_ptr<zu::config::Config> configTree(const char* text) { return zu::config::ConfigParser().parse(text); }
 
 // Encoding: one table of values and their reply texts.
 TEST(ExternalInterfaceCodec, EncodesValues) {
@@ -173,9 +218,9 @@ TEST(ExternalInterfaceCodec, EncodesValues) {
     auto record = std::make_shared<Record>(Record::Properties{
         {"name", "zev"}, {"upgrade", true}, {"version", "1000"}, {"components", Variant::TextList{"a", "b"}}});
     auto config = configTree("top = 1\n[app]\nname = Z&Co\nempty =\n[[inner]]\nk = v\n");
-    config->assign("flag", true);     // bool scalars add nothing
-    config->assign("count", 3);       // nor do int scalars
-    config->assign("q\"<&", "x");     // a key that would break the attribute is escaped
+    config->assign("flag", true);       // bool scalars add nothing
+    config->assign("count", 3);         // nor do int scalars
+    config->assign("q\"<&", "x");       // a key that would break the attribute is escaped
     config->assign("say \"hi\"", "y");  // a quote alone too
 
     struct Case {
@@ -228,13 +273,16 @@ TEST(ExternalInterfaceCodec, EncodesValues) {
 }
 
 TEST(ExternalInterfaceCodec, BuildsInvokeRequests) {
-    EXPECT_EQ(external::buildInvoke("OnComplete", {Variant("Installed")}),
-              R"(<invoke name="OnComplete" returntype="xml"><arguments><string>Installed</string></arguments></invoke>)");
+    EXPECT_EQ(
+        external::buildInvoke("OnComplete", {Variant("Installed")}),
+        R"(<invoke name="OnComplete" returntype="xml"><arguments><string>Installed</string></arguments></invoke>)");
     EXPECT_EQ(external::buildInvoke("OnComplete", {}), R"(<invoke name="OnComplete" returntype="xml"/>)");
-    EXPECT_EQ(external::buildInvoke("OnProgress", {Variant("50%"), Variant(0.5L), Variant(), Variant(Variant::List{})}),
-              R"(<invoke name="OnProgress" returntype="xml"><arguments><string>50%</string><number>0.50</number><null/></arguments></invoke>)");
+    EXPECT_EQ(
+        external::buildInvoke("OnProgress", {Variant("50%"), Variant(0.5L), Variant(), Variant(Variant::List{})}),
+        R"(<invoke name="OnProgress" returntype="xml"><arguments><string>50%</string><number>0.50</number><null/></arguments></invoke>)");
     // An argument that encodes as nothing still makes the arguments element.
-    EXPECT_EQ(external::buildInvoke("F", {Variant(Variant::Map{})}), R"(<invoke name="F" returntype="xml"><arguments/></invoke>)");
+    EXPECT_EQ(external::buildInvoke("F", {Variant(Variant::Map{})}),
+              R"(<invoke name="F" returntype="xml"><arguments/></invoke>)");
 }
 
 TEST(ExternalInterfaceCodec, DecodedTextsRoundTrip) {
@@ -250,7 +298,8 @@ TEST(ExternalInterfaceCodec, CallLogForm) {
     auto call = external::parseCall(
         R"(<invoke name="vantor.zucore.install.DoInstall" returntype="xml"><arguments><string>zev</string>)"
         R"(<object/><number>3.5</number><null/><true/><array/></arguments></invoke>)");
-    EXPECT_EQ(call.toString(), "Function name: vantor.zucore.install.DoInstall\nArguments:\n\tzev\n\t3.5\n\tnull\n\ttrue\n");
+    EXPECT_EQ(call.toString(),
+              "Function name: vantor.zucore.install.DoInstall\nArguments:\n\tzev\n\t3.5\n\tnull\n\ttrue\n");
     EXPECT_EQ(external::parseCall(R"(<invoke name="vantor.init"/>)").toString(), "Function name: vantor.init\n");
     external::ExternalInterfaceCall native("n", {Variant(7), Variant(0.25), Variant(1.5f), Variant(7u)});
     EXPECT_EQ(native.toString(), "Function name: n\nArguments:\n\t7\n\t0.25\n\t1.5\n");
@@ -272,7 +321,8 @@ TEST(DocEntity, EncodeAndDecode) {
     }
     std::string many(112, '&');
     std::string encoded;
-    for (int i = 0; i < 112; ++i) encoded += "&amp;";
+    for (int i = 0; i < 112; ++i)
+        encoded += "&amp;";
     EXPECT_EQ(external::encodeEntities(many), encoded);
     EXPECT_EQ(external::decodeEntities(encoded), many);
     // Unknown references, numeric ones and a lone ampersand are copied and scanning goes on after them.
@@ -295,15 +345,18 @@ std::string errorOf(const std::string& request) {
 
 TEST(ExternalInterfaceCodec, HostileInputGivesClearErrors) {
     std::string deep = "<invoke name=\"f\"><arguments>";
-    for (int i = 0; i < 100000; ++i) deep += "<array><property id=\"0\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<array><property id=\"0\">";
     EXPECT_EQ(errorOf(deep).rfind("Elements nested too deeply", 0), 0u);
 
     // Nesting just inside the limit decodes (and frees) without trouble.
     std::string nested = "<invoke name=\"f\"><arguments>";
     const int levels = (external::xml::kMaxDepth - 3) / 2;
-    for (int i = 0; i < levels; ++i) nested += "<array><property id=\"0\">";
+    for (int i = 0; i < levels; ++i)
+        nested += "<array><property id=\"0\">";
     nested += "<null/>";
-    for (int i = 0; i < levels; ++i) nested += "</property></array>";
+    for (int i = 0; i < levels; ++i)
+        nested += "</property></array>";
     nested += "</arguments></invoke>";
     auto call = external::parseCall(nested);
     ASSERT_EQ(call.getArguments().size(), 1u);
@@ -314,7 +367,8 @@ TEST(ExternalInterfaceCodec, HostileInputGivesClearErrors) {
     EXPECT_EQ(big.getArguments()[0].asText().size(), huge.size());
 
     std::string wide = "<invoke name=\"f\"><arguments>";
-    for (int i = 0; i < 200000; ++i) wide += "<null/>";
+    for (int i = 0; i < 200000; ++i)
+        wide += "<null/>";
     EXPECT_EQ(errorOf(wide), "Too many nodes");
 
     EXPECT_EQ(errorOf("<invoke name=\"f\"><arguments><string>" + huge).rfind("Unexpected EOF", 0), 0u);

@@ -29,8 +29,8 @@ std::string bitsText(long double value) {
     unsigned char bytes[sizeof(long double)] = {};
     std::memcpy(bytes, &value, sizeof value);
     char out[32];
-    std::snprintf(out, sizeof out, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x", bytes[9], bytes[8], bytes[7],
-                  bytes[6], bytes[5], bytes[4], bytes[3], bytes[2], bytes[1], bytes[0]);
+    std::snprintf(out, sizeof out, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x", bytes[9], bytes[8], bytes[7], bytes[6],
+                  bytes[5], bytes[4], bytes[3], bytes[2], bytes[1], bytes[0]);
     return out;
 }
 
@@ -50,15 +50,42 @@ external::ScientificDigits printfDigits(long double value, int count) {
 // and seeded random bit patterns of long double (`wide` of them: far from 1 they take long), double and
 // float, and long doubles of moderate size, where the codec's numbers live.
 std::vector<long double> sampleValues(std::size_t wide, std::size_t narrow) {
-    std::vector<long double> values = {0.0L, Limits::denorm_min(), 2 * Limits::denorm_min(), 3 * Limits::denorm_min(),
-                                       Limits::min(), Limits::min() - Limits::denorm_min(), Limits::max(),
-                                       Limits::epsilon(), 1.0L, 0.1L, 0.5L, 1.5L, 2.5L, 0.125L, 0.375L, 9.5L,
-                                       99.5L, 999.5L, 1e17L, 1e18L, 1e21L, 1e40L, 123456789012345678.0L,
-                                       1.0L / 3, 2.0L / 3, 0.05L, 0.005L, 0.995L, 9.995L,
-                                       static_cast<long double>(DBL_MAX), static_cast<long double>(DBL_MIN),
-                                       static_cast<long double>(DBL_TRUE_MIN), static_cast<long double>(FLT_MAX),
+    std::vector<long double> values = {0.0L,
+                                       Limits::denorm_min(),
+                                       2 * Limits::denorm_min(),
+                                       3 * Limits::denorm_min(),
+                                       Limits::min(),
+                                       Limits::min() - Limits::denorm_min(),
+                                       Limits::max(),
+                                       Limits::epsilon(),
+                                       1.0L,
+                                       0.1L,
+                                       0.5L,
+                                       1.5L,
+                                       2.5L,
+                                       0.125L,
+                                       0.375L,
+                                       9.5L,
+                                       99.5L,
+                                       999.5L,
+                                       1e17L,
+                                       1e18L,
+                                       1e21L,
+                                       1e40L,
+                                       123456789012345678.0L,
+                                       1.0L / 3,
+                                       2.0L / 3,
+                                       0.05L,
+                                       0.005L,
+                                       0.995L,
+                                       9.995L,
+                                       static_cast<long double>(DBL_MAX),
+                                       static_cast<long double>(DBL_MIN),
+                                       static_cast<long double>(DBL_TRUE_MIN),
+                                       static_cast<long double>(FLT_MAX),
                                        static_cast<long double>(FLT_TRUE_MIN)};
-    for (int e = -16445; e <= 16383; e += 257) values.push_back(std::ldexp(1.0L, e));
+    for (int e = -16445; e <= 16383; e += 257)
+        values.push_back(std::ldexp(1.0L, e));
     for (int e = -4950; e <= 4932; e += 97) {
         long double p = std::pow(10.0L, static_cast<long double>(e));
         values.push_back(p);
@@ -67,12 +94,13 @@ std::vector<long double> sampleValues(std::size_t wide, std::size_t narrow) {
     }
     // Dyadic values with few bits: their decimal expansions end early, so short lengths hit exact ties.
     for (int m = 1; m < 400; m += 2)
-        for (int k = 1; k < 12; ++k) values.push_back(std::ldexp(static_cast<long double>(m), -k));
+        for (int k = 1; k < 12; ++k)
+            values.push_back(std::ldexp(static_cast<long double>(m), -k));
     std::mt19937_64 random(20261217);
     for (std::size_t i = 0; i < wide; ++i) {
         const std::uint64_t word = random();
         const auto exponent = static_cast<std::uint16_t>(random() % 0xFFFF);  // either sign
-        if ((exponent & 0x7FFF) == 0x7FFF) continue;                           // not finite
+        if ((exponent & 0x7FFF) == 0x7FFF) continue;                          // not finite
         values.push_back(fromBits((exponent & 0x7FFF) == 0 ? word >> 1 : word | (std::uint64_t{1} << 63), exponent));
     }
     for (std::size_t i = 0; i < narrow; ++i) {
@@ -103,9 +131,11 @@ TEST(ExactDecimal, ScientificDigitsAsPrintf) {
 
 TEST(ExactDecimal, WholeDigitsAsPrintf) {
     std::vector<long double> values = sampleValues(0, 3000);
-    for (int k = 0; k < 200; ++k) values.push_back(k + 0.5L);  // ties at the units
+    for (int k = 0; k < 200; ++k)
+        values.push_back(k + 0.5L);  // ties at the units
     for (long double value : values) {
-        if (std::fabs(value) > 1e60L || (value != 0 && std::fabs(value) < 1e-30L)) continue;  // long runs of digits add nothing
+        if (std::fabs(value) > 1e60L || (value != 0 && std::fabs(value) < 1e-30L))
+            continue;  // long runs of digits add nothing
         char buffer[128];
         std::snprintf(buffer, sizeof buffer, "%.0Lf", std::fabs(value));  // the digits, not the sign
         ASSERT_EQ(external::wholeDigits(value), buffer) << bitsText(value);
@@ -121,7 +151,8 @@ TEST(ExactDecimal, GeneralTextAsPrintf) {
         values.push_back(v);
     values.push_back(Limits::infinity());
     values.push_back(Limits::quiet_NaN());
-    for (std::size_t i = 0, n = values.size(); i < n; ++i) values.push_back(-values[i]);
+    for (std::size_t i = 0, n = values.size(); i < n; ++i)
+        values.push_back(-values[i]);
     for (long double value : values) {
         for (int precision : {1, 6, 18}) {
             char buffer[128];
@@ -166,7 +197,8 @@ std::string times(const std::string& a, int factor) {
 
 std::string minusOne(std::string a) {  // a > 0
     std::size_t i = a.size() - 1;
-    while (a[i] == '0') a[i--] = '9';
+    while (a[i] == '0')
+        a[i--] = '9';
     --a[i];
     if (a.size() > 1 && a[0] == '0') a.erase(0, 1);
     return a;
@@ -174,23 +206,50 @@ std::string minusOne(std::string a) {  // a > 0
 
 TEST(ExactDecimal, DecimalToLongDoubleAsStrtold) {
     const std::vector<std::pair<std::string, long>> table = {
-        {"0", 0}, {"0", -100000}, {"000", 100000}, {"1", 0}, {"1", 4932}, {"2", 4932}, {"11897314953572317650", 4913},
-        {"11897314953572317651", 4913}, {"11897314953572317650857593266280071308", 4894}, {"1", 4933},
-        {"1", 100000}, {"1", -4951}, {"36451995318824746025", -4970}, {"18225997659412373012", -4970},
-        {"18225997659412373013", -4970}, {"18225997659412373012", -4971}, {"1", -4952}, {"1", -100000},
-        {"33621031431120935063", -4951}, {"33621031431120935062", -4951}, {"5", -1}, {"25", -2}, {"1", -1},
-        {"9999999999999999999999999999999999999999", 0}, {"99999999999999999999999999999999999999991", -41},
-        {"18446744073709551615", 0}, {"18446744073709551617", 0}, {"18446744073709551619", 0},
-        {"36893488147419103231", 0}, {"1", 22}, {"1", 27}, {"1", 28}, {"17976931348623157", 292},
+        {"0", 0},
+        {"0", -100000},
+        {"000", 100000},
+        {"1", 0},
+        {"1", 4932},
+        {"2", 4932},
+        {"11897314953572317650", 4913},
+        {"11897314953572317651", 4913},
+        {"11897314953572317650857593266280071308", 4894},
+        {"1", 4933},
+        {"1", 100000},
+        {"1", -4951},
+        {"36451995318824746025", -4970},
+        {"18225997659412373012", -4970},
+        {"18225997659412373013", -4970},
+        {"18225997659412373012", -4971},
+        {"1", -4952},
+        {"1", -100000},
+        {"33621031431120935063", -4951},
+        {"33621031431120935062", -4951},
+        {"5", -1},
+        {"25", -2},
+        {"1", -1},
+        {"9999999999999999999999999999999999999999", 0},
+        {"99999999999999999999999999999999999999991", -41},
+        {"18446744073709551615", 0},
+        {"18446744073709551617", 0},
+        {"18446744073709551619", 0},
+        {"36893488147419103231", 0},
+        {"1", 22},
+        {"1", 27},
+        {"1", 28},
+        {"17976931348623157", 292},
     };
-    for (const auto& [digits, exponent] : table) expectSameAsStrtold(digits, exponent);
+    for (const auto& [digits, exponent] : table)
+        expectSameAsStrtold(digits, exponent);
 
     std::mt19937_64 random(4127);
     // Ties: odd numbers just past 2^64 lie half-way between neighbours, also when scaled by 2^-j.
     for (int i = 0; i < 3000; ++i) {
         std::string scaled = plus("18446744073709551616", std::to_string(random() | 1));  // 2^64 + odd
         const int j = static_cast<int>(random() % 16);
-        for (int k = 0; k < j; ++k) scaled = times(scaled, 5);
+        for (int k = 0; k < j; ++k)
+            scaled = times(scaled, 5);
         expectSameAsStrtold(scaled, -j);
         expectSameAsStrtold(minusOne(scaled), -j);
         expectSameAsStrtold(plus(scaled, "1"), -j);
@@ -198,9 +257,10 @@ TEST(ExactDecimal, DecimalToLongDoubleAsStrtold) {
     // Random digit strings of every length the codec passes (up to 41), over the whole range and beyond.
     for (int i = 0; i < 10000; ++i) {
         std::string digits(1 + random() % 41, '0');
-        for (char& c : digits) c = static_cast<char>('0' + random() % 10);
-        const long exponent = i % 20 == 0 ? static_cast<long>(random() % 10200) - 5100
-                                         : static_cast<long>(random() % 120) - 60;
+        for (char& c : digits)
+            c = static_cast<char>('0' + random() % 10);
+        const long exponent =
+            i % 20 == 0 ? static_cast<long>(random() % 10200) - 5100 : static_cast<long>(random() % 120) - 60;
         expectSameAsStrtold(digits, exponent);
     }
     // Texts of long doubles, doubles and floats at 17, 18, 21 and 40 digits read back.
@@ -213,7 +273,8 @@ TEST(ExactDecimal, DecimalToLongDoubleAsStrtold) {
 }
 
 TEST(ExactDecimal, PowersOfTenAsStrtold) {
-    for (long k = 0; k <= 4960; ++k) expectSameAsStrtold("1", -k);
+    for (long k = 0; k <= 4960; ++k)
+        expectSameAsStrtold("1", -k);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "external/externalinterfaceserializer.h"
-#include "longdoublebits.h"
 #include "external/runtimepow.h"
+#include "longdoublebits.h"
 
 namespace {
 
@@ -72,8 +72,20 @@ TEST(NumberText, TenToMinusAsTheRuntimesPow) {
 #endif
 
 TEST(NumberText, TwoDecimalFormAsTheCLibrary) {
-    std::vector<long double> values = {0.0L, -0.0L, 0.005L, 0.004999999999L, 0.015L, 0.025L, 0.995L, 9.995L,
-                                       99.995L, 999999999.995L, 9999999999.5L, 1e10L, 1.5e-11L, 0.001L,
+    std::vector<long double> values = {0.0L,
+                                       -0.0L,
+                                       0.005L,
+                                       0.004999999999L,
+                                       0.015L,
+                                       0.025L,
+                                       0.995L,
+                                       9.995L,
+                                       99.995L,
+                                       999999999.995L,
+                                       9999999999.5L,
+                                       1e10L,
+                                       1.5e-11L,
+                                       0.001L,
                                        std::numeric_limits<long double>::max(),
                                        std::numeric_limits<long double>::min(),
                                        std::numeric_limits<long double>::denorm_min(),
@@ -86,18 +98,21 @@ TEST(NumberText, TwoDecimalFormAsTheCLibrary) {
         values.push_back(std::nextafter(tie, 0.0L));
         values.push_back(std::nextafter(tie, 1e9L));
     }
-    for (int e = -4950; e <= 4932; e += 7) values.push_back(std::pow(10.0L, static_cast<long double>(e)));
+    for (int e = -4950; e <= 4932; e += 7)
+        values.push_back(std::pow(10.0L, static_cast<long double>(e)));
     std::mt19937_64 random(77);
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t word = random() | (std::uint64_t{1} << 63);
-        const int scale = i % 10 == 0 ? static_cast<int>(random() % 32000) - 16000 : static_cast<int>(random() % 140) - 100;
+        const int scale =
+            i % 10 == 0 ? static_cast<int>(random() % 32000) - 16000 : static_cast<int>(random() % 140) - 100;
         values.push_back(std::ldexp(fromBits(word, 16383), scale));  // [1, 2) scaled
         double d;
         const std::uint64_t bits = random();
         std::memcpy(&d, &bits, sizeof d);
         values.push_back(d);
     }
-    for (std::size_t i = 0, n = values.size(); i < n; ++i) values.push_back(-values[i]);
+    for (std::size_t i = 0, n = values.size(); i < n; ++i)
+        values.push_back(-values[i]);
     for (long double value : values)
         ASSERT_EQ(external::formatNumber(value), referenceFormat(value)) << static_cast<double>(value);
 }
@@ -105,13 +120,25 @@ TEST(NumberText, TwoDecimalFormAsTheCLibrary) {
 TEST(NumberText, ConversionAsStrtold) {
     // Up to 40 significant digits the conversion is strtold's on the whole text.
     std::mt19937_64 random(78);
-    std::vector<std::string> texts = {"0", "0.0", "1", "0.1", "1e4932", "1.18973149535723176502e4932",
-                                      "1.18973149535723176508e4932", "1e4933", "3.6451995318824746e-4951",
-                                      "1.8225997659412373e-4951", "1.8225997659412374e-4951", "1e-4952",
-                                      "18446744073709551617", "18446744073709551617.0", "0.000000000000000000001"};
+    std::vector<std::string> texts = {"0",
+                                      "0.0",
+                                      "1",
+                                      "0.1",
+                                      "1e4932",
+                                      "1.18973149535723176502e4932",
+                                      "1.18973149535723176508e4932",
+                                      "1e4933",
+                                      "3.6451995318824746e-4951",
+                                      "1.8225997659412373e-4951",
+                                      "1.8225997659412374e-4951",
+                                      "1e-4952",
+                                      "18446744073709551617",
+                                      "18446744073709551617.0",
+                                      "0.000000000000000000001"};
     for (int i = 0; i < 20000; ++i) {
         std::string digits(1 + random() % 40, '0');
-        for (char& c : digits) c = static_cast<char>('0' + random() % 10);
+        for (char& c : digits)
+            c = static_cast<char>('0' + random() % 10);
         const std::size_t point = random() % (digits.size() + 1);
         std::string text = digits.substr(0, point) + "." + digits.substr(point);
         if (text == ".") continue;

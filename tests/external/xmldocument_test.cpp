@@ -16,15 +16,18 @@ using external::xml::XmlException;
 std::string nested(std::size_t levels, bool emptyInnermost) {
     std::string text;
     std::size_t open = emptyInnermost ? levels - 1 : levels;
-    for (std::size_t i = 0; i < open; ++i) text += "<e>";
+    for (std::size_t i = 0; i < open; ++i)
+        text += "<e>";
     if (emptyInnermost) text += "<last/>";
-    for (std::size_t i = 0; i < open; ++i) text += "</e>";
+    for (std::size_t i = 0; i < open; ++i)
+        text += "</e>";
     return text;
 }
 
 std::size_t depthOf(const Node& root) {
     std::size_t depth = 0;
-    for (const Node* node = root.firstChild(); node; node = node->firstChild()) ++depth;
+    for (const Node* node = root.firstChild(); node; node = node->firstChild())
+        ++depth;
     return depth;
 }
 

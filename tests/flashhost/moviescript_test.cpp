@@ -50,13 +50,14 @@ TEST(MovieScript, ReadsEveryStep) {
         "note  hello there \n"
         "note\n");
     ASSERT_TRUE(p.ok) << p.error;
-    const StepKind kinds[] = {StepKind::Transcript, StepKind::Call,    StepKind::FSCommand, StepKind::FSCommand,
-                              StepKind::Answer,     StepKind::Wait,    StepKind::Calls,     StepKind::Pause,
-                              StepKind::Cursor,     StepKind::Press,   StepKind::Release,   StepKind::LButtonUp,
-                              StepKind::Close,      StepKind::AltF4,   StepKind::Window,    StepKind::CloseItem,
-                              StepKind::Mouse,      StepKind::Note,    StepKind::Note};
+    const StepKind kinds[] = {StepKind::Transcript, StepKind::Call,  StepKind::FSCommand, StepKind::FSCommand,
+                              StepKind::Answer,     StepKind::Wait,  StepKind::Calls,     StepKind::Pause,
+                              StepKind::Cursor,     StepKind::Press, StepKind::Release,   StepKind::LButtonUp,
+                              StepKind::Close,      StepKind::AltF4, StepKind::Window,    StepKind::CloseItem,
+                              StepKind::Mouse,      StepKind::Note,  StepKind::Note};
     ASSERT_EQ(p.steps.size(), std::size(kinds));
-    for (size_t i = 0; i < p.steps.size(); ++i) EXPECT_EQ(p.steps[i].kind, kinds[i]) << i;
+    for (size_t i = 0; i < p.steps.size(); ++i)
+        EXPECT_EQ(p.steps[i].kind, kinds[i]) << i;
     EXPECT_EQ(str(p.steps[0].text), "%VELVIN_TRANSCRIPT%");
     EXPECT_EQ(p.steps[0].line, 2);
     EXPECT_EQ(str(p.steps[1].text), "<invoke name=\"f\">  two  spaces</invoke>");
@@ -109,8 +110,20 @@ TEST(MovieScript, NamesTheLineOfAMalformedStep) {
 }
 
 TEST(MovieScript, ReadsNumbersAsFromChars) {
-    const char* texts[] = {"0", "-0", "42", "-42", "+1", "-", "0x10", "007", "1e3", "12a", "9223372036854775807",
-                           "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+    const char* texts[] = {"0",
+                           "-0",
+                           "42",
+                           "-42",
+                           "+1",
+                           "-",
+                           "0x10",
+                           "007",
+                           "1e3",
+                           "12a",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
                            "18446744073709551616"};
     for (const char* text : texts) {
         std::string s(text);

@@ -18,8 +18,14 @@ namespace {
 std::string str(const Text& t) { return std::string(t.data(), t.size()); }
 
 TEST(Text, NumbersAsToString) {
-    const int64_t values[] = {0, 7, -7, 10, 1000000007, std::numeric_limits<int64_t>::max(),
-                              std::numeric_limits<int64_t>::min(), std::numeric_limits<int32_t>::min()};
+    const int64_t values[] = {0,
+                              7,
+                              -7,
+                              10,
+                              1000000007,
+                              std::numeric_limits<int64_t>::max(),
+                              std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int32_t>::min()};
     for (int64_t v : values) {
         Text t("n=");
         t.appendNumber(v);
@@ -85,14 +91,16 @@ TEST(List, KeepsItsItemsThroughGrowthAndRemoval) {
         expected.push_back("item " + std::to_string(i));
     }
     ASSERT_EQ(list.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(str(list[i]), expected[i]);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(str(list[i]), expected[i]);
     list.removeUnordered(10);
     expected[10] = expected.back();
     expected.pop_back();
     list.removeUnordered(list.size() - 1);
     expected.pop_back();
     ASSERT_EQ(list.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(str(list[i]), expected[i]);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(str(list[i]), expected[i]);
     List<Text> moved = std::move(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(moved.size(), expected.size());

@@ -48,7 +48,8 @@ TEST(ErrorReport, TheInnermostCauseInPlainWords) {
         {"no cause", std::make_exception_ptr(zu::ProcessException("Unable to successfully install Flash.")), ""},
         {"null cause", std::make_exception_ptr(zu::ZUDownloadException(nullptr, "The movie is missing")), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(installer::plainCause(c.error), c.plain) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(installer::plainCause(c.error), c.plain) << c.name;
 }
 
 TEST(ErrorReport, BoxTextKeepsTheFirstLineThenCauseThenLog) {
@@ -69,8 +70,9 @@ TEST(ErrorReport, EveryLevelBelowTheCauseIsLogged) {
         installer::logCauses(e.cause());
     }
     // The cause itself is the caller's "Exception caught" line.
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "INFO: Caused by: WinHttpSendRequest failed with error 12029: cannot connect\n"}));
+    EXPECT_EQ(
+        log.lines(),
+        (std::vector<std::string>{"INFO: Caused by: WinHttpSendRequest failed with error 12029: cannot connect\n"}));
 }
 
 }  // namespace

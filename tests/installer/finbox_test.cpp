@@ -66,7 +66,8 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 std::vector<std::string> lines(const fs::path& p) {
     std::vector<std::string> out;
     std::ifstream in(p);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
     return out;
 }
 
@@ -161,7 +162,8 @@ protected:
         if (window) window->destroyWindow();
         window.reset();
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
         Library::TearDown();
         fs::remove_all(dir);
     }
@@ -210,7 +212,8 @@ TEST_F(FlashWindow, AMovieTheControlRefusesRaisesWithItsReason) {
         }
         bool logged = false;
         for (const auto& line : log.lines())
-            logged = logged || (line.find("The movie could not be loaded: ") == 6 && line.find(c.reason) != std::string::npos);
+            logged = logged ||
+                     (line.find("The movie could not be loaded: ") == 6 && line.find(c.reason) != std::string::npos);
         EXPECT_TRUE(logged);
         EXPECT_EQ(FindWindowA(nullptr, "Velvin Desktop Installer"), nullptr);
     }
@@ -218,11 +221,12 @@ TEST_F(FlashWindow, AMovieTheControlRefusesRaisesWithItsReason) {
 
 TEST_F(FlashWindow, PlacedCentredAndAnswersCallsOnItsThread) {
     test::LogCapture log;
-    open("call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments></arguments></invoke>\n"
-         "call <invoke name=\"vantor.init\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>\n"
-         "call <invoke name=\"vantor.missing\" returntype=\"xml\"/>\n"
-         "call <invoke name=\"vantor.init\"><arguments><bogus/></arguments></invoke>\n"
-         "call not xml at all <\n");
+    open(
+        "call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments></arguments></invoke>\n"
+        "call <invoke name=\"vantor.init\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>\n"
+        "call <invoke name=\"vantor.missing\" returntype=\"xml\"/>\n"
+        "call <invoke name=\"vantor.init\"><arguments><bogus/></arguments></invoke>\n"
+        "call not xml at all <\n");
     HWND h = window->getHandle();
     RECT r{};
     GetWindowRect(h, &r);
@@ -254,22 +258,24 @@ TEST_F(FlashWindow, PlacedCentredAndAnswersCallsOnItsThread) {
     EXPECT_TRUE(log.contains("INFO: Got a Flash Call\n"));
     EXPECT_TRUE(log.contains("INFO: About to setup WinProc\n"));
     int undecodable = 0;
-    for (const auto& l : log.lines()) undecodable += l.starts_with("INFO: Unable to answer the Flash Call: ");
+    for (const auto& l : log.lines())
+        undecodable += l.starts_with("INFO: Unable to answer the Flash Call: ");
     EXPECT_EQ(undecodable, 2) << "one line per undecodable request";
 }
 
 TEST_F(FlashWindow, CallbacksFromAnyThreadReachTheMovieAndReopenClose) {
     test::LogCapture log;
-    open("answer OnProgress <string>seen</string>\n"
-         "call <invoke name=\"vantor.zucore.install.DoMetaInstallX\" returntype=\"xml\"/>\n"
-         "closeitem\n"
-         "call <invoke name=\"vantor.zucore.install.DoMetaInstall\" returntype=\"xml\"/>\n"
-         "closeitem\n"
-         "wait OnProgress 10000\n"
-         "wait OnComplete 10000\n"
-         "closeitem\n"
-         "wait OnComplete 10000\n"
-         "closeitem\n");
+    open(
+        "answer OnProgress <string>seen</string>\n"
+        "call <invoke name=\"vantor.zucore.install.DoMetaInstallX\" returntype=\"xml\"/>\n"
+        "closeitem\n"
+        "call <invoke name=\"vantor.zucore.install.DoMetaInstall\" returntype=\"xml\"/>\n"
+        "closeitem\n"
+        "wait OnProgress 10000\n"
+        "wait OnComplete 10000\n"
+        "closeitem\n"
+        "wait OnComplete 10000\n"
+        "closeitem\n");
     pumpUntil([&] { return transcriptHas("closeitem grayed"); });
     EXPECT_FALSE(window->isCloseMenuEnabled());
 
@@ -326,9 +332,12 @@ std::string progressCall(int i) {
 TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeALaterCall) {
     test::LogCapture log;
     const int count = 3000;
-    open("answer OnComplete <string>done</string>\n"
-         "calls OnProgress " + std::to_string(count) + " 30000\n"
-         "wait OnComplete 30000\n");
+    open(
+        "answer OnComplete <string>done</string>\n"
+        "calls OnProgress " +
+        std::to_string(count) +
+        " 30000\n"
+        "wait OnComplete 30000\n");
     // The movie records calls once its first step has opened the transcript; on a busy machine the
     // worker would otherwise hand lines over before that.
     pumpUntil([&] { return fs::exists(transcript); });
@@ -336,7 +345,8 @@ TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeAL
     win32::UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     external::Variant reply;
     zu::NativeThread worker([&] {
-        for (int i = 1; i <= count; ++i) window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});
+        for (int i = 1; i <= count; ++i)
+            window->postCallback("OnProgress", {external::Variant("line " + std::to_string(i))});
         SetEvent(posted.get());
         // Waits for the movie's reply, behind every line handed over before it.
         reply = window->doCallback("OnComplete", {external::Variant(std::string("Installed"))});
@@ -347,9 +357,11 @@ TEST_F(FlashWindow, ProgressFromAWorkerIsHandedOverAndArrivesOnceInOrderBeforeAL
     worker.join();
     EXPECT_EQ(reply.asText(), "<string>done</string>");
     std::vector<std::string> expected, callbacks;
-    for (int i = 1; i <= count; ++i) expected.push_back(progressCall(i));
-    expected.push_back("callback <invoke name=\"OnComplete\" returntype=\"xml\"><arguments><string>Installed</string>"
-                       "</arguments></invoke>");
+    for (int i = 1; i <= count; ++i)
+        expected.push_back(progressCall(i));
+    expected.push_back(
+        "callback <invoke name=\"OnComplete\" returntype=\"xml\"><arguments><string>Installed</string>"
+        "</arguments></invoke>");
     for (const auto& l : lines(transcript))
         if (l.starts_with("callback ")) callbacks.push_back(l);
     EXPECT_EQ(callbacks, expected);
@@ -379,7 +391,8 @@ TEST_F(FlashWindow, AFullHandOverHoldsTheWorkerBackUntilTheWindowGoes) {
         EXPECT_TRUE(late.isEmpty()) << "a call after the window went answers the empty value";
         finished = true;
     });
-    for (int waited = 0; handedOver < 4096 && waited < 20000; waited += 10) Sleep(10);
+    for (int waited = 0; handedOver < 4096 && waited < 20000; waited += 10)
+        Sleep(10);
     Sleep(300);
     EXPECT_EQ(handedOver.load(), 4096) << "the worker waits while the window's thread is busy";
     EXPECT_FALSE(finished.load());
@@ -388,7 +401,8 @@ TEST_F(FlashWindow, AFullHandOverHoldsTheWorkerBackUntilTheWindowGoes) {
     worker.join();
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(handedOver.load(), 6000);
-    for (const auto& l : lines(transcript)) EXPECT_FALSE(l.starts_with("callback")) << l;
+    for (const auto& l : lines(transcript))
+        EXPECT_FALSE(l.starts_with("callback")) << l;
 }
 
 TEST_F(FlashWindow, CloseIsRefusedWhileGuardedAndQuitsOtherwise) {
@@ -440,8 +454,8 @@ TEST_F(FlashWindow, TakesTheSuggestedRectangleWhenTheDpiChanges) {
         SendMessageW(h, WM_DPICHANGED, MAKEWPARAM(dpis[i], dpis[i]), reinterpret_cast<LPARAM>(&suggested));
         RECT r{};
         GetWindowRect(h, &r);
-        EXPECT_TRUE(EqualRect(&r, &steps[i])) << dpis[i] << " DPI: " << r.left << " " << r.top << " " << r.right << " "
-                                              << r.bottom;
+        EXPECT_TRUE(EqualRect(&r, &steps[i]))
+            << dpis[i] << " DPI: " << r.left << " " << r.top << " " << r.right << " " << r.bottom;
     }
     EXPECT_TRUE(IsWindowVisible(h)) << "the control goes on after the message";
 }

@@ -61,7 +61,8 @@ TEST(InstallerWindow, LayoutOfTheBuiltInWidth) {
     EXPECT_EQ(r.bottom - r.top, 100) << "the height argument has no effect";
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(top, GWL_EXSTYLE)) & WS_EX_APPWINDOW, 0u);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(top, GWL_STYLE)) & (WS_POPUP | WS_CAPTION | WS_SYSMENU),
-              static_cast<DWORD>(WS_POPUP | WS_CAPTION)) << "no system menu, so no close button";
+              static_cast<DWORD>(WS_POPUP | WS_CAPTION))
+        << "no system menu, so no close button";
     EXPECT_EQ(textOf(top), L"Initializing Velvin Desktop Installer ...");
 
     wchar_t cls[64] = {};
@@ -128,9 +129,11 @@ TEST(InstallerWindow, StatusFromAnotherThread) {
     EXPECT_FALSE(returned) << "the setter returned without the window's thread";
     EXPECT_EQ(textOf(w.getLabel().getHandle()), L"");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!returned && std::chrono::steady_clock::now() < deadline) pump(10);
+    while (!returned && std::chrono::steady_clock::now() < deadline)
+        pump(10);
     EXPECT_TRUE(returned) << "the setter never returned";
-    while (!returned) pump(10);  // the thread must end before it is joined
+    while (!returned)
+        pump(10);  // the thread must end before it is joined
     t.join();
     EXPECT_EQ(textOf(w.getLabel().getHandle()), L"Downloading the installer swf");
     w.stopProgress();
@@ -241,8 +244,8 @@ TEST(InstallerWindow, LabelIsPaintedOnTheWindowsBackground) {
     HWND label = w.getLabel().getHandle();
     HDC dc = GetDC(label);
     SetBkColor(dc, RGB(1, 2, 3));
-    LRESULT brush = SendMessageW(w.getHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                 reinterpret_cast<LPARAM>(label));
+    LRESULT brush =
+        SendMessageW(w.getHandle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_WINDOW)) << "the class background's colour";
     EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW)) << "behind the text too";
     EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
@@ -291,8 +294,10 @@ TEST(InstallerWindow, FollowsADpiChange) {
         EXPECT_EQ(SendMessageW(label, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(w.getLabel().getFont()));
         const int line = labelLineHeight(label);
         EXPECT_LE(line, lr.bottom - lr.top) << "the text fits at " << s.dpi << " DPI";
-        if (s.dpi > 96) EXPECT_GT(line, lineAt96) << "the font was made again for " << s.dpi << " DPI";
-        else EXPECT_EQ(line, lineAt96);
+        if (s.dpi > 96)
+            EXPECT_GT(line, lineAt96) << "the font was made again for " << s.dpi << " DPI";
+        else
+            EXPECT_EQ(line, lineAt96);
     }
     w.stopProgress();
 }

@@ -50,15 +50,16 @@ TEST(ProgramResources, VersionResourceNamesTheProductAndTheBuildVersion) {
         {L"OriginalFilename", "VelvinDesktopInstaller.exe"},
         {L"InternalName", "VelvinDesktopInstaller"},
     };
-    for (const Expected& e : strings) EXPECT_EQ(stringValue(block, e.name), e.value) << win32::narrow(e.name);
+    for (const Expected& e : strings)
+        EXPECT_EQ(stringValue(block, e.name), e.value) << win32::narrow(e.name);
     EXPECT_FALSE(std::string(VELVIN_COMPANY_NAME).empty());
     EXPECT_NE(std::string(VELVIN_COPYRIGHT).find("Copyright"), std::string::npos);
 
     // The language the strings are declared in: US English, Unicode.
     DWORD* translation = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, sizeof(DWORD));
     EXPECT_EQ(*translation, static_cast<DWORD>(MAKELONG(0x409, 1200)));
 
@@ -110,7 +111,8 @@ TEST(ProgramResources, ManifestDeclaresDpiAwarenessAndTheSupportedWindowsBesideI
         R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
         R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)",
     };
-    for (const char* entry : entries) EXPECT_NE(text.find(entry), std::string::npos) << entry;
+    for (const char* entry : entries)
+        EXPECT_NE(text.find(entry), std::string::npos) << entry;
 #ifdef _WIN64
     EXPECT_NE(text.find(R"(processorArchitecture="amd64")"), std::string::npos);
 #else
@@ -145,7 +147,8 @@ std::vector<DWORD> drawnIcon(int size) {
         std::fill(p, p + size * size, 0x00FF00FFu);
         if (DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
             GdiFlush();
-            for (int i = 0; i < size * size; ++i) pixels.push_back(p[i] & 0x00FFFFFFu);
+            for (int i = 0; i < size * size; ++i)
+                pixels.push_back(p[i] & 0x00FFFFFFu);
         }
         SelectObject(dc, old);
         DeleteObject(bitmap);

@@ -29,7 +29,8 @@ TEST(Settings, SplitRules) {
         {"a\rb\r\n", {"a\rb", ""}},
         {"", {""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(installer::splitSettingsLines(c.text), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(installer::splitSettingsLines(c.text), c.lines) << c.text;
 }
 
 TEST(Settings, BadSizesAndShortTextsAreRejected) {

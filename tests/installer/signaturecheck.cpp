@@ -1,6 +1,6 @@
 // velvin_signature_check FILE: checks a signed program as the installer checks the maker's programs
-// (WinVerifyTrust, the signer's chain to a trusted root, then the maker's publisher). Prints "trusted" and exits 0, or prints
-// why not and exits 1. A Linux path (from the build) is taken as the Z: drive's.
+// (WinVerifyTrust, the signer's chain to a trusted root, then the maker's publisher). Prints "trusted" and exits 0, or
+// prints why not and exits 1. A Linux path (from the build) is taken as the Z: drive's.
 #include <windows.h>
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "support/httpserver.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -96,7 +96,8 @@ HttpServer::~HttpServer() {
         stopping_ = true;
         // Unblocks accept and every recv/send still waiting.
         closesocket(static_cast<SOCKET>(listener_));
-        for (auto s : open_) shutdown(static_cast<SOCKET>(s), SD_BOTH);
+        for (auto s : open_)
+            shutdown(static_cast<SOCKET>(s), SD_BOTH);
     }
     stopped_.notify_all();
     if (acceptor_.joinable()) acceptor_.join();
@@ -105,7 +106,8 @@ HttpServer::~HttpServer() {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
-    for (auto& t : workers) t.join();
+    for (auto& t : workers)
+        t.join();
 }
 
 std::string HttpServer::url(const std::string& path) const {
@@ -146,8 +148,8 @@ std::vector<HttpServer::Request> HttpServer::requests() const {
 
 std::size_t HttpServer::requestCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                  [&](const Request& r) { return r.target == path; }));
+    return static_cast<std::size_t>(
+        std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.target == path; }));
 }
 
 bool HttpServer::waitForStop(std::chrono::milliseconds timeout) {
@@ -267,8 +269,9 @@ void HttpServer::handle(std::uintptr_t socketValue) {
                 size = 0;
             } else {
                 response.status = 206;
-                response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                                   std::to_string(size - 1) + "/" + std::to_string(size));
+                response.headers.emplace_back(
+                    "Content-Range",
+                    "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
                 offset = from;
                 if (file != INVALID_HANDLE_VALUE) {
                     LARGE_INTEGER at{};
@@ -281,7 +284,8 @@ void HttpServer::handle(std::uintptr_t socketValue) {
     size -= offset;
     std::string headers = "HTTP/1.0 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
     if (response.contentLength) headers += "Content-Length: " + std::to_string(size) + "\r\n";
-    for (const auto& [name, value] : response.headers) headers += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        headers += name + ": " + value + "\r\n";
     headers += "Connection: close\r\n\r\n";
     bool ok = sendAll(s, headers.data(), headers.size());
 

@@ -41,12 +41,12 @@ public:
         std::string bodyFile;  // when set, the body is this file (UTF-8 path), read in chunks
         std::vector<std::pair<std::string, std::string>> headers;  // extra headers
         bool contentLength = true;
-        std::size_t stallAfter = never;                  // stop sending after this many body bytes ...
+        std::size_t stallAfter = never;                 // stop sending after this many body bytes ...
         std::chrono::milliseconds stallFor{60 * 1000};  // ... for this long (or until the server stops)
-        std::size_t dropAfter = never;                   // reset the connection after this many bytes
-        bool resetAtOnce = false;                        // reset the connection before any answer
-        bool ranges = false;                             // honour "Range: bytes=N-" (and "If-Range")
-        std::chrono::milliseconds dribble{0};            // a pause before every single byte
+        std::size_t dropAfter = never;                  // reset the connection after this many bytes
+        bool resetAtOnce = false;                       // reset the connection before any answer
+        bool ranges = false;                            // honour "Range: bytes=N-" (and "If-Range")
+        std::chrono::milliseconds dribble{0};           // a pause before every single byte
     };
 
     struct Request {
@@ -59,7 +59,7 @@ public:
         bool hasHeader(const std::string& name) const;
     };
 
-    HttpServer();  // listens on 127.0.0.1 with a free port; throws std::runtime_error on failure
+    HttpServer();   // listens on 127.0.0.1 with a free port; throws std::runtime_error on failure
     ~HttpServer();  // wakes stalled responses, closes every connection, joins every thread
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

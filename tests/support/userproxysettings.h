@@ -29,8 +29,8 @@ public:
         if (RegGetValueW(HKEY_CURRENT_USER, keyPath, valueName, RRF_RT_REG_BINARY, &type, nullptr, &size) ==
             ERROR_SUCCESS) {
             previous_.emplace(size);
-            if (RegGetValueW(HKEY_CURRENT_USER, keyPath, valueName, RRF_RT_REG_BINARY, &type,
-                             previous_->data(), &size) != ERROR_SUCCESS)
+            if (RegGetValueW(HKEY_CURRENT_USER, keyPath, valueName, RRF_RT_REG_BINARY, &type, previous_->data(),
+                             &size) != ERROR_SUCCESS)
                 throw std::runtime_error("cannot read the user's proxy settings");
             previous_->resize(size);
         }
@@ -51,11 +51,12 @@ public:
     // The layout the Internet Options write: version, change counter, flags, then three counted texts.
     static std::vector<std::uint8_t> encode(const Settings& s) {
         constexpr std::uint32_t direct = 1, fixedProxy = 2, script = 4, detect = 8;
-        std::uint32_t flags = direct | (s.proxy.empty() ? 0 : fixedProxy) | (s.script.empty() ? 0 : script) |
-                              (s.autoDetect ? detect : 0);
+        std::uint32_t flags =
+            direct | (s.proxy.empty() ? 0 : fixedProxy) | (s.script.empty() ? 0 : script) | (s.autoDetect ? detect : 0);
         std::vector<std::uint8_t> out;
         auto number = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         };
         auto text = [&](const std::string& t) {
             number(static_cast<std::uint32_t>(t.size()));
@@ -78,8 +79,8 @@ private:
 
     static void write(const std::vector<std::uint8_t>& bytes) {
         win32::UniqueKey key;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
-                            nullptr) != ERROR_SUCCESS ||
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+                ERROR_SUCCESS ||
             RegSetValueExW(key.get(), valueName, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) !=
                 ERROR_SUCCESS)
             throw std::runtime_error("cannot write the user's proxy settings");

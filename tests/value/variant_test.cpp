@@ -43,7 +43,8 @@ TEST(Variant, KindsOfNativeValues) {
          Kind::AppRecord},
         {Variant::AppRecords{}, Kind::AppRecords},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.value.kind(), c.kind) << Variant::kindName(c.kind);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value.kind(), c.kind) << Variant::kindName(c.kind);
 }
 
 TEST(Variant, ReadsTheHeldKind) {

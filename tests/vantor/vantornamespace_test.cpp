@@ -43,7 +43,8 @@ TEST(VantorNamespace, MembersInRegistrationOrder) {
     vantor::VantorNamespace root(app);
     EXPECT_EQ(root.name(), "vantor");
     std::vector<std::string> names;
-    for (const auto& [dispid, name] : root.memberNames()) names.push_back(name);
+    for (const auto& [dispid, name] : root.memberNames())
+        names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"browser", "zucore", "window", "init", "GetAppName"}));
 }
 
@@ -113,9 +114,7 @@ public:
     std::filesystem::path folder_;
 };
 
-TEST_F(FirefoxKeys, NoKeyMeansNotInstalled) {
-    EXPECT_FALSE(vantor::browser::isFirefoxInstalled());
-}
+TEST_F(FirefoxKeys, NoKeyMeansNotInstalled) { EXPECT_FALSE(vantor::browser::isFirefoxInstalled()); }
 
 TEST_F(FirefoxKeys, Cases) {
     struct Case {

@@ -41,9 +41,9 @@ protected:
     }
     void rawSet(const std::string& value, DWORD type, const void* data, DWORD size) {
         auto key = scratch();
-        ASSERT_EQ(RegSetValueExW(key->handle(), win32::widen(value).c_str(), 0, type,
-                                 static_cast<const BYTE*>(data), size),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExW(key->handle(), win32::widen(value).c_str(), 0, type, static_cast<const BYTE*>(data), size),
+            ERROR_SUCCESS);
     }
     void rawSetText(const std::string& value, DWORD type, const std::wstring& text) {
         rawSet(value, type, text.c_str(), static_cast<DWORD>(text.size() * 2 + 2));
@@ -57,10 +57,13 @@ TEST_F(RegistryKeyTest, RootNamesAndFlags) {
         RegistryKey& key;
         const char* name;
     } cases[] = {
-        {RegistryKey::ClassesRoot(), "HKEY_CLASSES_ROOT"},   {RegistryKey::CurrentUser(), "HKEY_CURRENT_USER"},
-        {RegistryKey::LocalMachine(), "HKEY_LOCAL_MACHINE"}, {RegistryKey::Users(), "HKEY_USERS"},
+        {RegistryKey::ClassesRoot(), "HKEY_CLASSES_ROOT"},
+        {RegistryKey::CurrentUser(), "HKEY_CURRENT_USER"},
+        {RegistryKey::LocalMachine(), "HKEY_LOCAL_MACHINE"},
+        {RegistryKey::Users(), "HKEY_USERS"},
         {RegistryKey::PerformanceData(), "HKEY_PERFORMANCE_DATA"},
-        {RegistryKey::CurrentConfig(), "HKEY_CURRENT_CONFIG"}, {RegistryKey::DynData(), "HKEY_DYN_DATA"},
+        {RegistryKey::CurrentConfig(), "HKEY_CURRENT_CONFIG"},
+        {RegistryKey::DynData(), "HKEY_DYN_DATA"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(c.key.name(), c.name);
@@ -125,7 +128,9 @@ TEST_F(RegistryKeyTest, ExpandStringIsExpandedPlainStringIsNot) {
     EXPECT_EQ(key->getValue("expand", ""), win32::narrow(windows) + "\\system32");
     EXPECT_EQ(key->getValue("expand", "", true), "%SystemRoot%\\system32");
     EXPECT_EQ(key->getValue("plain", ""), "%SystemRoot%\\system32");
-    EXPECT_EQ(key->getValue("unicode", ""), "C:\\Programme\\Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_EQ(key->getValue("unicode", ""),
+              "C:\\Programme\\Gr\xc3\xbc\xc3\x9f"
+              "e");
 }
 
 TEST_F(RegistryKeyTest, DefaultValueAndTextWithoutTerminator) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <aclapi.h>
 #include <windows.h>
+#include <aclapi.h>
 
 #include <filesystem>
 
@@ -52,9 +52,9 @@ void openToEveryone(const std::string& path) {
     list.allow(everyone.get(), FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
     auto object = openObject(path, READ_CONTROL | WRITE_DAC);
     ASSERT_TRUE(object);
-    ASSERT_EQ(SetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list.get(),
-                              nullptr),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        SetSecurityInfo(object.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list.get(), nullptr),
+        static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 win32::Protection protectionAt(const std::string& path) {
@@ -114,7 +114,10 @@ TEST(JudgeSecurity, OnlySystemOrAdministratorsOwnAndOnlyTheyMayChange) {
         win32::Protection expected;
     } cases[] = {
         {"admins, read for users", admins.get(),
-         Acl().allow(system.get(), FILE_ALL_ACCESS).allow(admins.get(), FILE_ALL_ACCESS).allow(users.get(), readExecute),
+         Acl()
+             .allow(system.get(), FILE_ALL_ACCESS)
+             .allow(admins.get(), FILE_ALL_ACCESS)
+             .allow(users.get(), readExecute),
          false, win32::Protection::Protected},
         {"system owner", system.get(), Acl().allow(system.get(), FILE_ALL_ACCESS), false, win32::Protection::Protected},
         {"owned by users", users.get(), Acl().allow(system.get(), FILE_ALL_ACCESS), false,
@@ -225,8 +228,8 @@ TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFil
         win32::requireProtectedFile(parent / "config/planted.cfg");
         ADD_FAILURE() << "a file users can write was accepted";
     } catch (const zu::IOException& e) {
-        EXPECT_EQ(std::string(e.what()), "The file " + (parent / "config/planted.cfg") +
-                                             " can be changed by users; it is not used");
+        EXPECT_EQ(std::string(e.what()),
+                  "The file " + (parent / "config/planted.cfg") + " can be changed by users; it is not used");
     }
     EXPECT_TRUE(log.contains("INFO: The file " + (parent / "config/planted.cfg") +
                              " can be changed by users; it is not used\n"));

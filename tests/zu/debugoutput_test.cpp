@@ -15,8 +15,7 @@ zu::Mutex g_mutex;
 std::vector<std::string> g_seen;
 
 LONG CALLBACK catchDebugString(EXCEPTION_POINTERS* info) {
-    if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C &&
-        info->ExceptionRecord->NumberParameters >= 2) {
+    if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C && info->ExceptionRecord->NumberParameters >= 2) {
         auto length = static_cast<size_t>(info->ExceptionRecord->ExceptionInformation[0]);
         auto text = reinterpret_cast<const char*>(info->ExceptionRecord->ExceptionInformation[1]);
         std::lock_guard lock(g_mutex);

@@ -11,10 +11,12 @@
 namespace {
 
 TEST(Digits, AsPrintf) {
-    std::vector<std::uint32_t> values = {0, 1, 9, 10, 59, 99, 100, 999, 1000, 2026, 9999, 10000, 65535,
-                                         0x80004005u, 0x800B0100u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    std::vector<std::uint32_t> values = {0,     1,           9,           10,          59,         99,
+                                         100,   999,         1000,        2026,        9999,       10000,
+                                         65535, 0x80004005u, 0x800B0100u, 0x7FFFFFFFu, 0xFFFFFFFFu};
     std::mt19937 random(11);
-    for (int i = 0; i < 20000; ++i) values.push_back(static_cast<std::uint32_t>(random()) >> (random() % 32));
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(static_cast<std::uint32_t>(random()) >> (random() % 32));
     for (std::uint32_t value : values) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "0x%08lX", static_cast<unsigned long>(value));

@@ -101,18 +101,21 @@ TEST(LogFile, OnlyTheNewestTenOfItsOwnKindAreKept) {
     };
     const std::vector<std::string> foreign = {"VelvinDesktopInstaller_notes.log", "VelvinDesktopInstaller_2026.log",
                                               "VelvinDesktopInstaller_20261216_090000.txt", "other.log"};
-    for (const auto& name : old) test::writeFile(folder / name, "old\r\n");
-    for (const auto& name : foreign) test::writeFile(folder / name, "keep\r\n");
+    for (const auto& name : old)
+        test::writeFile(folder / name, "old\r\n");
+    for (const auto& name : foreign)
+        test::writeFile(folder / name, "keep\r\n");
 
     zu::LogFile log(test::u8string(folder.path()), at(9, 0, 0));
 
     std::vector<std::string> expected = foreign;
     expected.push_back("VelvinDesktopInstaller_20261216_090000.log");
-    for (const char* kept : {"VelvinDesktopInstaller_20261216_080000_10.log",
-                             "VelvinDesktopInstaller_20261216_080000_2.log", "VelvinDesktopInstaller_20261216_080000.log",
-                             "VelvinDesktopInstaller_20261215_235959.log", "VelvinDesktopInstaller_20261214_101010.log",
-                             "VelvinDesktopInstaller_20261213_101010.log", "VelvinDesktopInstaller_20261212_101010.log",
-                             "VelvinDesktopInstaller_20261211_101010.log", "VelvinDesktopInstaller_20261210_101010.log"})
+    for (const char* kept :
+         {"VelvinDesktopInstaller_20261216_080000_10.log", "VelvinDesktopInstaller_20261216_080000_2.log",
+          "VelvinDesktopInstaller_20261216_080000.log", "VelvinDesktopInstaller_20261215_235959.log",
+          "VelvinDesktopInstaller_20261214_101010.log", "VelvinDesktopInstaller_20261213_101010.log",
+          "VelvinDesktopInstaller_20261212_101010.log", "VelvinDesktopInstaller_20261211_101010.log",
+          "VelvinDesktopInstaller_20261210_101010.log"})
         expected.push_back(kept);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(folder), expected);

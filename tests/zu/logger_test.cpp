@@ -33,8 +33,7 @@ TEST(Logger, FinishedTextWithBracesIsWrittenAsItStands) {
     test::LogCapture log;
     zu::logger::info("Exception caught: bad {path}");
     zu::logger::info("broken {0", 1);
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"INFO: Exception caught: bad {path}\n", "INFO: broken {0\n"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"INFO: Exception caught: bad {path}\n", "INFO: broken {0\n"}));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 // What {fmt} makes of the format with these string arguments; nullopt when it refuses the format.
 std::optional<std::string> reference(const std::string& format, const std::vector<std::string>& arguments) {
     fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const std::string& a : arguments) store.push_back(a);
+    for (const std::string& a : arguments)
+        store.push_back(a);
     try {
         return fmt::vformat(format, store);
     } catch (const fmt::format_error&) {
@@ -25,10 +26,52 @@ std::optional<std::string> reference(const std::string& format, const std::vecto
 TEST(Placeholders, FillsAsFmtDoesOrRefusesAsFmtDoes) {
     const std::vector<std::string> args = {"a", "bee", "{}", "", "4", "5", "6", "7", "8", "9", "ten", "eleven"};
     const char* formats[] = {
-        "", "plain", "{}", "{} of {}", "{1}-{0}", "{0}{0}{1}", "{{}}", "{{{}}}", "a {{ b }} c", "{11}", "{10}{2}",
-        "{12}", "{99999999999999999999}", "{", "}", "a}b", "a{b", "{0", "{ }", "{-1}", "{name}", "{_x}", "{0}{}",
-        "{}{0}", "{}{}{}{}{}{}{}{}{}{}{}{}", "{}{}{}{}{}{}{}{}{}{}{}{}{}", "{01}", "{00}", "{0}{10}", "{:x}", "{0:}", "{:}", "{:}{:}", "{0:}{1:}", "{::}", "{0::}", "x{}}", "{{}",
-        "}}{{", "{}}", "{{{", "Exception caught: bad {path}", "broken {0", "{ 0}", "{0 }", "{\xC3\xA9}",
+        "",
+        "plain",
+        "{}",
+        "{} of {}",
+        "{1}-{0}",
+        "{0}{0}{1}",
+        "{{}}",
+        "{{{}}}",
+        "a {{ b }} c",
+        "{11}",
+        "{10}{2}",
+        "{12}",
+        "{99999999999999999999}",
+        "{",
+        "}",
+        "a}b",
+        "a{b",
+        "{0",
+        "{ }",
+        "{-1}",
+        "{name}",
+        "{_x}",
+        "{0}{}",
+        "{}{0}",
+        "{}{}{}{}{}{}{}{}{}{}{}{}",
+        "{}{}{}{}{}{}{}{}{}{}{}{}{}",
+        "{01}",
+        "{00}",
+        "{0}{10}",
+        "{:x}",
+        "{0:}",
+        "{:}",
+        "{:}{:}",
+        "{0:}{1:}",
+        "{::}",
+        "{0::}",
+        "x{}}",
+        "{{}",
+        "}}{{",
+        "{}}",
+        "{{{",
+        "Exception caught: bad {path}",
+        "broken {0",
+        "{ 0}",
+        "{0 }",
+        "{\xC3\xA9}",
     };
     for (const char* format : formats)
         EXPECT_EQ(zu::fillPlaceholders(format, args), reference(format, args)) << format;

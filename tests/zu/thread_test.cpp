@@ -29,7 +29,8 @@ private:
 
 TEST(Thread, StartedThreadOutlivesItsCallersReferenceAndWaitForAllWaits) {
     std::atomic<int> done{0};
-    for (int i = 0; i < 3; ++i) std::make_shared<Sleeper>(done, false)->start();
+    for (int i = 0; i < 3; ++i)
+        std::make_shared<Sleeper>(done, false)->start();
     zu::Thread::waitForAll();
     EXPECT_EQ(done.load(), 3);
 }

@@ -64,12 +64,13 @@ struct IntegerCase {
 
 TEST(Version, IntegerValueOfATrailingPart) {
     const IntegerCase cases[] = {
-        {"", 0},        {"0", 0},         {"7", 7},          {"05", 5},        {"  \t12x", 12},
-        {"-3", -3},     {"+-+4", 4},      {"--4", -4},       {"0x1f", 31},     {"0XFF", 255},
-        {"0b101", 5},   {"0B2", 0},       {"0o17", 15},      {"0o8", 0},       {"0x", 0},
-        {"a", 0},       {"1a", 1},        {" - 5", 0},       {"0 5", 0},       {"99999999999999999999999", 9223372036854775807LL},
+        {"", 0},      {"0", 0},    {"7", 7},     {"05", 5},    {"  \t12x", 12},
+        {"-3", -3},   {"+-+4", 4}, {"--4", -4},  {"0x1f", 31}, {"0XFF", 255},
+        {"0b101", 5}, {"0B2", 0},  {"0o17", 15}, {"0o8", 0},   {"0x", 0},
+        {"a", 0},     {"1a", 1},   {" - 5", 0},  {"0 5", 0},   {"99999999999999999999999", 9223372036854775807LL},
     };
-    for (const auto& c : cases) EXPECT_EQ(zu::Version::integerValue(c.part), c.value) << '"' << c.part << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(zu::Version::integerValue(c.part), c.value) << '"' << c.part << '"';
 }
 
 }  // namespace

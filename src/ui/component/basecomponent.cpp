@@ -25,8 +25,8 @@ void BaseComponent::addStyle(DWORD bits) { style |= bits; }
 void BaseComponent::setParent(HWND newParent) { parent = newParent; }
 
 HWND BaseComponent::create() {
-    return created(CreateWindowExW(0, className.c_str(), nullptr, style | WS_CHILD | WS_VISIBLE, x, y, width,
-                                   height, parent, nullptr, instance, nullptr));
+    return created(CreateWindowExW(0, className.c_str(), nullptr, style | WS_CHILD | WS_VISIBLE, x, y, width, height,
+                                   parent, nullptr, instance, nullptr));
 }
 
 HWND BaseComponent::created(HWND window) {

@@ -8,8 +8,8 @@ namespace vantor::window {
 namespace {
 
 std::shared_ptr<zu::application::IApplicationWindow> applicationWindow(zu::application::IZUApplication& application) {
-    auto window = std::dynamic_pointer_cast<zu::application::IApplicationWindow>(
-        application.getPlugin("IApplicationWindow"));
+    auto window =
+        std::dynamic_pointer_cast<zu::application::IApplicationWindow>(application.getPlugin("IApplicationWindow"));
     if (!window) throw zu::Exception("No application window is registered");
     return window;
 }

@@ -2,8 +2,8 @@
 // The applications of the desktop configuration's application registry, with their latest versions.
 #include <string>
 
-#include "value/variant.h"
 #include "value/listappsvariant.h"
+#include "value/variant.h"
 
 namespace zu::application {
 

@@ -22,9 +22,7 @@ void Config::setPath(Path path) {
         path_ = std::move(path);
 }
 
-std::shared_ptr<Config> Config::newChild() {
-    return std::make_shared<Config>(getPath(), weak_from_this().lock());
-}
+std::shared_ptr<Config> Config::newChild() { return std::make_shared<Config>(getPath(), weak_from_this().lock()); }
 
 std::shared_ptr<ConfigBase> Config::lookup(const std::string& key) const {
     auto it = entries_.find(key);

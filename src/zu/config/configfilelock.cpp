@@ -34,8 +34,8 @@ ConfigFileLock::ConfigFileLock(const std::string& path, std::chrono::millisecond
 
 std::string readSharedFile(const std::string& path) {
     win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         throw fileError(error, "Unable to read " + path);

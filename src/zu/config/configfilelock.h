@@ -15,8 +15,7 @@ class ConfigFileLock {
 public:
     // Waits while another holder has it, at most `patience`. ZUFileException "Unable to lock <path>"
     // (cause: the system's error) when that runs out or the lock file cannot be opened at all.
-    explicit ConfigFileLock(const std::string& path,
-                            std::chrono::milliseconds patience = std::chrono::seconds(30));
+    explicit ConfigFileLock(const std::string& path, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 private:
     win32::UniqueHandle handle_;

@@ -31,7 +31,8 @@ std::string normalizePath(std::string_view input) {
         bool share = prefix.empty() && path.size() > pos + 1 && path[pos + 1] == '/' &&
                      (path.size() == pos + 2 || path[pos + 2] != '/');
         prefix += share ? "//" : "/";
-        while (pos < path.size() && path[pos] == '/') ++pos;
+        while (pos < path.size() && path[pos] == '/')
+            ++pos;
     }
 
     std::vector<std::string_view> segments;
@@ -70,7 +71,8 @@ std::string joinPath(std::string_view base, std::string_view name) {
 
 std::string joinPath(std::string_view base, std::initializer_list<std::string_view> names) {
     std::string out(base);
-    for (auto name : names) out = joinPath(out, name);
+    for (auto name : names)
+        out = joinPath(out, name);
     return out;
 }
 

@@ -73,7 +73,8 @@ std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, 
     std::vector<std::string> tail;
     for (const auto& [key, value] : options) {
         if (key == "required") {
-            for (const external::Variant& item : value.asList()) words.push_back(item.asText());
+            for (const external::Variant& item : value.asList())
+                words.push_back(item.asText());
         } else if (key == "components") {
             appendComponents(value, tail, false);
         } else {

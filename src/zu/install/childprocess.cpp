@@ -14,8 +14,8 @@ namespace {
 constexpr DWORD kPipeBuffer = 64 * 1024;
 
 struct PipePair {
-    win32::UniqueHandle ours;    // overlapped, read by us
-    win32::UniqueHandle child;   // synchronous, written by the child
+    win32::UniqueHandle ours;   // overlapped, read by us
+    win32::UniqueHandle child;  // synchronous, written by the child
 };
 
 // An anonymous pipe cannot be read with overlapped I/O, which `PipeReader::stop` relies on; a named
@@ -26,13 +26,12 @@ PipePair outputPipe() {
     std::wstring name = win32::widen("\\\\.\\pipe\\velvin-child-" + std::to_string(GetCurrentProcessId()) + "-" +
                                      std::to_string(counter.fetch_add(1)) + "-" + std::to_string(GetTickCount64()));
     PipePair pair;
-    pair.ours.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                                                       FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer,
-                                     kPipeBuffer, 0, nullptr));
+    pair.ours.reset(
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer, kPipeBuffer, 0, nullptr));
     if (!pair.ours) win32::throwLastError("CreateNamedPipe");
-    pair.child.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    pair.child.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!pair.child) win32::throwLastError("Open pipe");
     return pair;
 }
@@ -43,8 +42,8 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments, cons
     if (arguments.empty()) throw IllegalArgumentException("No program to start");
     const std::string& program = arguments.front();
     try {
-        std::string commandLine = process::buildCommandLine(
-            program, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+        std::string commandLine =
+            process::buildCommandLine(program, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
 
         PipePair out = outputPipe();
         PipePair err = outputPipe();

@@ -49,7 +49,8 @@ void copyPackage(const std::string& from, const std::string& to) {
 
 std::string CoreApplicationInstaller::packageList() {
     std::string list;
-    for (const char* path : kPackagePaths) list += contentServer() + path + "\r\n";
+    for (const char* path : kPackagePaths)
+        list += contentServer() + path + "\r\n";
     return list;
 }
 

@@ -1,6 +1,5 @@
 #include "zu/install/dotnetinstaller.h"
 
-
 #include <map>
 #include <memory>
 
@@ -52,17 +51,16 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
     auto found = downloads.find(version);
     if (found == downloads.end()) throw IllegalArgumentException("Invalid build number: " + version);
 
-    auto downloader = std::make_shared<net::MonitoredHttpDownloader>(
-        [&progress](int32_t read, int32_t total) {
-            // Called inside the download's read: a failed report must not break the transfer.
-            try {
-                progress(progressText(read, total));
-            } catch (...) {
-            }
-        });
+    auto downloader = std::make_shared<net::MonitoredHttpDownloader>([&progress](int32_t read, int32_t total) {
+        // Called inside the download's read: a failed report must not break the transfer.
+        try {
+            progress(progressText(read, total));
+        } catch (...) {
+        }
+    });
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });
-    net::RunResult result = temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"},
-                                        net::Publisher::dotNetInstaller());
+    net::RunResult result =
+        temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"}, net::Publisher::dotNetInstaller());
     if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install .NET 2.0.");
 }
 

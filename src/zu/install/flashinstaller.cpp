@@ -83,8 +83,7 @@ void appendToTrustFile(const std::string& folder, const std::string& trustDir) {
     std::string normalised;
     TrustFileScan scan;
     try {
-        if (!config::pathExists(trustDir))
-            win32::createFolders(trustDir);
+        if (!config::pathExists(trustDir)) win32::createFolders(trustDir);
         DWORD attributes = GetFileAttributesW(win32::widen(trustDir).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw IOException(trustDir + " is not a folder");
@@ -105,9 +104,7 @@ void appendToTrustFile(const std::string& folder, const std::string& trustDir) {
 
 }  // namespace
 
-std::string FlashInstaller::installerUrl() {
-    return flashServer() + installerPath;
-}
+std::string FlashInstaller::installerUrl() { return flashServer() + installerPath; }
 
 void FlashInstaller::install() { install(installerUrl()); }
 

@@ -14,8 +14,7 @@ win32::UniqueHandle newEvent() {
 
 }  // namespace
 
-PipeReader::PipeReader(win32::UniqueHandle pipe)
-    : pipe_(std::move(pipe)), readDone_(newEvent()), stop_(newEvent()) {}
+PipeReader::PipeReader(win32::UniqueHandle pipe) : pipe_(std::move(pipe)), readDone_(newEvent()), stop_(newEvent()) {}
 
 std::optional<size_t> PipeReader::read(char* buffer, size_t size) {
     if (stopped()) throw IOException("Pipe closed");

@@ -9,9 +9,7 @@ namespace zu::io {
 
 UniqueFile openFile(const std::string& path, const char* mode) { return UniqueFile(std::fopen(path.c_str(), mode)); }
 
-bool seekFile(std::FILE* file, std::uint64_t offset) {
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
+bool seekFile(std::FILE* file, std::uint64_t offset) { return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0; }
 
 std::optional<std::uint64_t> fileSize(std::FILE* file) {
     if (fseeko(file, 0, SEEK_END) != 0) return std::nullopt;

@@ -25,8 +25,7 @@ std::optional<std::uint64_t> fileSize(std::FILE* file) {
 bool pathExists(const std::string& path) { return win32::pathExists(path); }
 
 std::string replaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExW(win32::widen(from).c_str(), win32::widen(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return {};
+    if (MoveFileExW(win32::widen(from).c_str(), win32::widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
     return win32::errorText(GetLastError());
 }
 

@@ -12,7 +12,7 @@ class FileOutputStream : public OutputStream {
 public:
     FileOutputStream(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
     void write(const char* data, std::size_t size) override;  // zu::IOException on failure
-    void restart() override;                                   // back to an empty file
+    void restart() override;                                  // back to an empty file
 
 private:
     HANDLE file_;

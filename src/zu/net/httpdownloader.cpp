@@ -37,8 +37,8 @@ public:
         }
         guard([&] {
             logger::info("File outputting to " + path_);
-            file_.reset(CreateFileW(win32::widen(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, security_, disposition_,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            file_.reset(CreateFileW(win32::widen(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, security_,
+                                    disposition_, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file_) win32::throwLastError<IOException>("Cannot open " + path_);
         });
     }
@@ -172,8 +172,7 @@ int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle
         if (handle) handle(*body, *request);
     } else {
         logger::info("Response callback is not ok");
-        logger::info("The server answered " + statusLine(request->statusCode()) + " for " +
-                     request->finalUri().text());
+        logger::info("The server answered " + statusLine(request->statusCode()) + " for " + request->finalUri().text());
     }
     return request->statusCode();
 }

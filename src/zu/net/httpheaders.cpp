@@ -4,8 +4,10 @@ namespace zu::net {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -42,9 +44,7 @@ HttpHeaders HttpHeaders::parse(std::string_view raw) {
     return headers;
 }
 
-void HttpHeaders::add(std::string name, std::string value) {
-    fields_.emplace_back(std::move(name), std::move(value));
-}
+void HttpHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
 std::optional<std::string> HttpHeaders::find(std::string_view name) const {
     for (const auto& [key, value] : fields_)

@@ -36,7 +36,8 @@ std::string errorMessage(DWORD code) {
     DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     win32::UniqueLocal owner(buffer);
     std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -171,12 +172,12 @@ private:
 // The session's own proxy: the user's settings as WinHTTP applies them where the system offers that
 // (Windows 8.1 on), else the machine's WinHTTP default.
 UniqueInternet openDefaultSession(bool& automatic) {
-    UniqueInternet session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    UniqueInternet session(
+        WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     automatic = static_cast<bool>(session);
     if (!session)
-        session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0));
+        session.reset(
+            WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) fail("WinHttpOpen");
     return session;
 }
@@ -189,8 +190,8 @@ UniqueInternet openSession(const Uri& target) {
     ProxyRoute route = userProxyFor(session.get(), target.text(), !automatic);
     if (route.kind == ProxyRoute::Kind::SessionDefault) return session;
     if (route.kind == ProxyRoute::Kind::Direct) {
-        session.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0));
+        session.reset(
+            WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
         logger::info("Using the proxy " + route.proxy + " for " + target.text());
         std::wstring proxy = win32::widen(route.proxy);

@@ -42,8 +42,8 @@ MonitoredInputStream::MonitoredInputStream(std::unique_ptr<InputStream> inner, c
     if (auto length = headers.find("Content-Length")) contentLength_ = toInt(*length).value_or(-1);
 }
 
-MonitoredInputStream::MonitoredInputStream(std::unique_ptr<InputStream> inner, std::int64_t offset,
-                                           std::int64_t total, std::int64_t reported, ProgressCallback progress)
+MonitoredInputStream::MonitoredInputStream(std::unique_ptr<InputStream> inner, std::int64_t offset, std::int64_t total,
+                                           std::int64_t reported, ProgressCallback progress)
     : TracingInputStream(std::move(inner)),
       contentLength_(total > kIntMax ? -1 : static_cast<std::int32_t>(total)),
       bytesRead_(static_cast<std::int32_t>(offset)),

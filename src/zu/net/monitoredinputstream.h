@@ -15,8 +15,7 @@ using ProgressCallback = std::function<void(std::int32_t bytesRead, std::int32_t
 
 class MonitoredInputStream : public TracingInputStream {
 public:
-    MonitoredInputStream(std::unique_ptr<InputStream> inner, const HttpHeaders& headers,
-                         ProgressCallback progress);
+    MonitoredInputStream(std::unique_ptr<InputStream> inner, const HttpHeaders& headers, ProgressCallback progress);
     // A stream that continues a download: the running total starts at `offset` bytes, `total` is the
     // whole length, and nothing is told until the total passes `reported`, the highest told before.
     MonitoredInputStream(std::unique_ptr<InputStream> inner, std::int64_t offset, std::int64_t total,

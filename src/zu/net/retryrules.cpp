@@ -6,8 +6,10 @@ namespace zu::net {
 namespace {
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -36,8 +38,8 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text) {
     static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // "Sun, 06 Nov 1994 08:49:37 GMT"
-    if (text.size() != 29 || text[3] != ',' || text[4] != ' ' || text[7] != ' ' || text[11] != ' ' ||
-        text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT")
+    if (text.size() != 29 || text[3] != ',' || text[4] != ' ' || text[7] != ' ' || text[11] != ' ' || text[16] != ' ' ||
+        text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT")
         return std::nullopt;
     auto day = number(text.substr(5, 2), 2), year = number(text.substr(12, 4), 4);
     auto hour = number(text.substr(17, 2), 2), minute = number(text.substr(20, 2), 2);
@@ -58,18 +60,17 @@ bool isTransientStatus(int status) noexcept {
 
 bool isTransientNetworkError(unsigned long code) noexcept {
     switch (code) {
-        case 12002:  // ERROR_WINHTTP_TIMEOUT
-        case 12029:  // ERROR_WINHTTP_CANNOT_CONNECT
-        case 12030:  // ERROR_WINHTTP_CONNECTION_ERROR
-        case 12152:  // ERROR_WINHTTP_INVALID_SERVER_RESPONSE: a connection cut inside the headers
-        case 10053:  // WSAECONNABORTED
-        case 10054:  // WSAECONNRESET
-        case 10060:  // WSAETIMEDOUT: Wine's WinHTTP reports a stalled body so
-        case 10061:  // WSAECONNREFUSED
+        case 12002:       // ERROR_WINHTTP_TIMEOUT
+        case 12029:       // ERROR_WINHTTP_CANNOT_CONNECT
+        case 12030:       // ERROR_WINHTTP_CONNECTION_ERROR
+        case 12152:       // ERROR_WINHTTP_INVALID_SERVER_RESPONSE: a connection cut inside the headers
+        case 10053:       // WSAECONNABORTED
+        case 10054:       // WSAECONNRESET
+        case 10060:       // WSAETIMEDOUT: Wine's WinHTTP reports a stalled body so
+        case 10061:       // WSAECONNREFUSED
         case 0x80090318:  // SEC_E_INCOMPLETE_MESSAGE: a TLS connection cut inside a record (Wine)
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -79,8 +80,8 @@ std::int64_t retryWaitMs(int failedAttempt, std::int64_t firstWaitMs, double spr
     const int doublings = std::clamp(failedAttempt - 1, 0, 20);
     const std::int64_t base = firstWaitMs << doublings;
     spread = std::clamp(spread, -1.0, 1.0);
-    return std::max<std::int64_t>(0, base + static_cast<std::int64_t>(static_cast<double>(base) * spread *
-                                                                       kWaitSpreadPercent / 100.0));
+    return std::max<std::int64_t>(
+        0, base + static_cast<std::int64_t>(static_cast<double>(base) * spread * kWaitSpreadPercent / 100.0));
 }
 
 std::optional<std::int64_t> parseCount(std::string_view text) {
@@ -134,7 +135,8 @@ std::string secondsText(std::int64_t ms) {
     std::string text = std::to_string(ms / 1000);
     if (int fraction = static_cast<int>(ms % 1000)) {
         std::string digits = std::to_string(1000 + fraction).substr(1);
-        while (digits.back() == '0') digits.pop_back();
+        while (digits.back() == '0')
+            digits.pop_back();
         text += "." + digits;
     }
     return text;

@@ -41,8 +41,8 @@ TempFile createTempFile(const std::string& folder) {
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string path = base + "~t" + randomName() + ".tmp";
-        win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return TempFile{path, std::move(file)};
         DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)

@@ -58,7 +58,8 @@ bool isTransient(const std::exception_ptr& error) {
 // One out-of-line join instead of a chain of string additions at every message: the release is small.
 std::string cat(std::initializer_list<std::string_view> parts) {
     std::string text;
-    for (std::string_view part : parts) text.append(part.data(), part.size());
+    for (std::string_view part : parts)
+        text.append(part.data(), part.size());
     return text;
 }
 
@@ -127,7 +128,9 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             sink.restart();
             held = 0;
         }
-        if (resume) logger::info(cat({"Resuming ", uri.text(), " at byte ", std::to_string(held), " of ", std::to_string(total)}));
+        if (resume)
+            logger::info(
+                cat({"Resuming ", uri.text(), " at byte ", std::to_string(held), " of ", std::to_string(total)}));
 
         Failure failure;
         Exchange exchange;
@@ -222,7 +225,8 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
                         break;
                     }
                     if (n == 0) break;
-                    if (held + static_cast<std::int64_t>(n) > limits_.maxBytes) failDownload(uri, tooLarge(limits_.maxBytes));
+                    if (held + static_cast<std::int64_t>(n) > limits_.maxBytes)
+                        failDownload(uri, tooLarge(limits_.maxBytes));
                     sink.write(buffer.data(), n);
                     held += static_cast<std::int64_t>(n);
                     if (held > reported) reported = held;
@@ -236,8 +240,9 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         }
 
         exchange.end();  // no connection is held through the wait
-        const std::string prefix = cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts),
-                                        " for ", uri.text(), " failed: ", messageOf(failure.error)});
+        const std::string prefix =
+            cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts), " for ",
+                 uri.text(), " failed: ", messageOf(failure.error)});
         if (attempt == kMaxAttempts) {
             logger::info(cat({prefix, "; giving up"}));
             fail(failure.error, failure.inBody ? "Downloading " : "Getting an input stream for ", uri,
@@ -245,10 +250,12 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         }
         std::optional<std::int64_t> retryAfterMs;
         if (failure.retryAfter) retryAfterMs = *failure.retryAfter * limits_.firstWaitMs;
-        const std::int64_t wait = failure.noWait ? 0 : retryWaitMs(attempt, limits_.firstWaitMs, spread(), retryAfterMs);
+        const std::int64_t wait =
+            failure.noWait ? 0 : retryWaitMs(attempt, limits_.firstWaitMs, spread(), retryAfterMs);
         logger::info(cat({prefix, "; trying again in ", secondsText(wait), " s"}));
         if (wait > deadline.remaining())
-            failDownload(uri, cat({"The download took longer than the limit of ", secondsText(limits_.deadlineMs), " s."}));
+            failDownload(uri,
+                         cat({"The download took longer than the limit of ", secondsText(limits_.deadlineMs), " s."}));
         if (!Thread::pause(std::chrono::milliseconds(wait)))
             fail(failure.error, "Downloading ", uri, " was given up: the program is ending");
     }

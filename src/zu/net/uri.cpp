@@ -9,7 +9,8 @@ namespace {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -81,8 +82,10 @@ Uri Uri::parse(std::string_view text) {
         uri.port_ = static_cast<std::uint16_t>(port);
     }
     if (size_t hash = tail.find('#'); hash != std::string_view::npos) tail = tail.substr(0, hash);
-    if (tail.empty() || tail.front() == '?') uri.pathAndQuery_ = "/" + std::string(tail);
-    else uri.pathAndQuery_ = std::string(tail);
+    if (tail.empty() || tail.front() == '?')
+        uri.pathAndQuery_ = "/" + std::string(tail);
+    else
+        uri.pathAndQuery_ = std::string(tail);
     for (char c : uri.pathAndQuery_)
         if (static_cast<unsigned char>(c) <= 0x20) invalid(text);
     return uri;

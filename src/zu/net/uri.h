@@ -16,9 +16,9 @@ public:
     Uri resolve(std::string_view location) const;
 
     const std::string& text() const noexcept { return text_; }
-    const std::string& scheme() const noexcept { return scheme_; }  // "http" or "https"
-    const std::string& host() const noexcept { return host_; }      // without brackets for IPv6
-    std::uint16_t port() const noexcept { return port_; }           // the scheme's default when absent
+    const std::string& scheme() const noexcept { return scheme_; }              // "http" or "https"
+    const std::string& host() const noexcept { return host_; }                  // without brackets for IPv6
+    std::uint16_t port() const noexcept { return port_; }                       // the scheme's default when absent
     const std::string& pathAndQuery() const noexcept { return pathAndQuery_; }  // starts with "/"
     bool isSecure() const noexcept { return scheme_ == "https"; }
 

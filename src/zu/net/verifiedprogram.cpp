@@ -116,17 +116,18 @@ VerifiedProgram VerifiedProgram::open(const std::string& path, const Publisher& 
 }
 
 StartedProcess VerifiedProgram::start(const std::vector<std::string>& arguments,
-                                     const process::LaunchOptions& options) {
+                                      const process::LaunchOptions& options) {
     return launch(process::buildCommandLine(path_, arguments), options);
 }
 
 StartedProcess VerifiedProgram::startWithParameters(const std::string& parameters,
-                                                   const process::LaunchOptions& options) {
+                                                    const process::LaunchOptions& options) {
     return launch(process::quoteProgram(path_) + (parameters.empty() ? "" : " " + parameters), options);
 }
 
 void VerifiedProgram::holdAlso(std::vector<win32::UniqueHandle> files) {
-    for (auto& file : files) held_.push_back(std::move(file));
+    for (auto& file : files)
+        held_.push_back(std::move(file));
 }
 
 StartedProcess VerifiedProgram::launch(const std::string& commandLine, const process::LaunchOptions& options) {

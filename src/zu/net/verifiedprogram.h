@@ -57,8 +57,7 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    VerifiedProgram(std::string path, win32::UniqueHandle file)
-        : path_(std::move(path)), file_(std::move(file)) {}
+    VerifiedProgram(std::string path, win32::UniqueHandle file) : path_(std::move(path)), file_(std::move(file)) {}
     StartedProcess launch(const std::string& commandLine, const process::LaunchOptions& options);
 
     std::string path_;

@@ -44,7 +44,8 @@ public:
         }
     }
     ~InheritFlags() {
-        for (const auto& [h, flag] : saved_) SetHandleInformation(h, HANDLE_FLAG_INHERIT, flag);
+        for (const auto& [h, flag] : saved_)
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, flag);
     }
     InheritFlags(const InheritFlags&) = delete;
     InheritFlags& operator=(const InheritFlags&) = delete;
@@ -109,8 +110,8 @@ Launched launch(const std::string& application, const std::string& commandLine, 
     {
         std::lock_guard lock(launchLock());
         InheritFlags inherit(handles);
-        ok = CreateProcessW(applicationWide.empty() ? nullptr : applicationWide.c_str(), line.data(), nullptr,
-                            nullptr, handles.empty() ? FALSE : TRUE, flags, nullptr,
+        ok = CreateProcessW(applicationWide.empty() ? nullptr : applicationWide.c_str(), line.data(), nullptr, nullptr,
+                            handles.empty() ? FALSE : TRUE, flags, nullptr,
                             directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
         error = GetLastError();
     }

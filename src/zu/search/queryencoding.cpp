@@ -7,12 +7,27 @@ namespace {
 bool keepsAsIs(unsigned char c) noexcept {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
-        case ';': case '/': case '?': case ':': case '@': case '&': case '=': case '+': case '$':
-        case ',': case '%':
-            return true;
-        default:
-            return false;
+        case '-':
+        case '_':
+        case '.':
+        case '!':
+        case '~':
+        case '*':
+        case '\'':
+        case '(':
+        case ')':
+        case ';':
+        case '/':
+        case '?':
+        case ':':
+        case '@':
+        case '&':
+        case '=':
+        case '+':
+        case '$':
+        case ',':
+        case '%': return true;
+        default: return false;
     }
 }
 

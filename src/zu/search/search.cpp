@@ -81,7 +81,8 @@ void Search::plusSpaces(ParamMap& params) {
 }
 
 void Search::mergeParams(const zu::config::Config& section, ParamMap& params) {
-    for (const std::string& key : section.keys()) params[key] = section.text(key);
+    for (const std::string& key : section.keys())
+        params[key] = section.text(key);
 }
 
 }  // namespace zu::search

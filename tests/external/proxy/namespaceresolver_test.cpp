@@ -70,8 +70,8 @@ TEST(NamespaceResolver, ResolvesDottedNames) {
         {"Vantor.init", nullptr, false},
         {"vantor.Init", nullptr, true},  // wrong case of a member
         {"vantor..init", nullptr, true},
-        {"vantor", nullptr, true},          // ends at the root
-        {"vantor.zucore", nullptr, true},   // ends at a namespace
+        {"vantor", nullptr, true},         // ends at the root
+        {"vantor.zucore", nullptr, true},  // ends at a namespace
         {"vantor.zucore.install", nullptr, true},
         {"vantor.zucore.install.", nullptr, true},
         {"vantor.missing.x", nullptr, true},
@@ -151,7 +151,8 @@ TEST(NamespaceResolver, SplitName) {
         {"a..b", {"a", "", "b"}},
         {"vantor.zucore.install.DoInstall", {"vantor", "zucore", "install", "DoInstall"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(NamespaceResolver::splitName(c.name), c.parts) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(NamespaceResolver::splitName(c.name), c.parts) << c.name;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ using external::Variant;
 
 TEST(ScriptArgument, AnswersTheArgumentItselfAtEachIndex) {
     const std::vector<Variant> arguments{Variant("first"), Variant(2), Variant(true)};
-    for (size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(&external::argument(arguments, i), &arguments[i]) << i;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(&external::argument(arguments, i), &arguments[i]) << i;
     EXPECT_EQ(external::argument(arguments, 0).asText(), "first");
 }
 

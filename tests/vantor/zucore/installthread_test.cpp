@@ -12,9 +12,9 @@
 
 #include "external/externalinterfaceserializer.h"
 #include "recordingwindow.h"
-#include "vantor/zucore/install/installnamespace.h"
-#include "support/testfiles.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
+#include "vantor/zucore/install/installnamespace.h"
 #include "win32/wide.h"
 #include "zu/application/application.h"
 #include "zu/exception.h"
@@ -195,8 +195,8 @@ TEST_F(InstallThreadTest, NamesThatAreNotPlainAreReportedAndNothingStarts) {
     using vantor::zucore::install::DoInstall;
     using vantor::zucore::install::DoMetaInstall;
     using vantor::zucore::install::DoUninstall;
-    using Function = external::Variant (*)(const vantor::zucore::install::Arguments&,
-                                           vantor::zucore::install::Application&);
+    using Function =
+        external::Variant (*)(const vantor::zucore::install::Arguments&, vantor::zucore::install::Application&);
     const Variant::Map none;
     struct Case {
         Function function;
@@ -204,13 +204,16 @@ TEST_F(InstallThreadTest, NamesThatAreNotPlainAreReportedAndNothingStarts) {
         std::string error;
     } cases[] = {
         {&DoInstall, {"..\\..\\outside", none}, "Not a plain name: ..\\..\\outside"},
-        {&DoInstall, {"viewer", Variant::Map{{"components", Variant::Map{{"../skins", none}}}}},
+        {&DoInstall,
+         {"viewer", Variant::Map{{"components", Variant::Map{{"../skins", none}}}}},
          "Not a plain name: ../skins"},
         {&DoMetaInstall, {Variant::Map{{"viewer", none}, {"C:toolbar", none}}}, "Not a plain name: C:toolbar"},
-        {&DoMetaInstall, {Variant::Map{{"viewer", Variant::Map{{"components", Variant::Map{{"..", none}}}}}}},
+        {&DoMetaInstall,
+         {Variant::Map{{"viewer", Variant::Map{{"components", Variant::Map{{"..", none}}}}}}},
          "Not a plain name: .."},
         {&DoUninstall, {"", Variant()}, "Not a plain name: "},
-        {&DoUninstall, {"viewer", Variant::Map{{"components", Variant::Map{{"a\\b", none}}}}},
+        {&DoUninstall,
+         {"viewer", Variant::Map{{"components", Variant::Map{{"a\\b", none}}}}},
          "Not a plain name: a\\b"},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,8 @@ public:
     zu::application::IZUApplication* getApplication() override { return application_; }
     external::Variant doCallback(const std::string& name, const std::vector<external::Variant>& arguments) override {
         std::lock_guard lock(mutex_);
-        calls_.emplace_back(name, arguments.size() == 1 ? arguments[0].asText() : "<" + std::to_string(arguments.size()) + " arguments>");
+        calls_.emplace_back(name, arguments.size() == 1 ? arguments[0].asText()
+                                                        : "<" + std::to_string(arguments.size()) + " arguments>");
         changed_.notify_all();
         return {};
     }

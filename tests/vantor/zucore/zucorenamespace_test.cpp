@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "external/externalinterfaceserializer.h"
-#include "support/testfiles.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "vantor/vantornamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
 #include "win32/handle.h"
@@ -90,18 +90,23 @@ TEST_F(ZUCoreNamespaceTest, ConfigFunctionsAnswerTheNodeAtTheKeyPath) {
         std::vector<Variant> arguments;
         std::string reply;
     } cases[] = {
-        {"GetDesktopData", {}, "<object><property id=\"coredir\"><string>C:/core</string></property>"
-                               "<property id=\"edition\"><string>home</string></property><property id=\"paths\">"
-                               "<object><property id=\"bin\"><string>C:/core/bin</string></property></object>"
-                               "</property></object>"},
+        {"GetDesktopData",
+         {},
+         "<object><property id=\"coredir\"><string>C:/core</string></property>"
+         "<property id=\"edition\"><string>home</string></property><property id=\"paths\">"
+         "<object><property id=\"bin\"><string>C:/core/bin</string></property></object>"
+         "</property></object>"},
         {"GetDesktopData", {"paths", "bin"}, "<string>C:/core/bin</string>"},
-        {"GetDesktopConfig", {"appregistry", "viewer"},
+        {"GetDesktopConfig",
+         {"appregistry", "viewer"},
          "<object><property id=\"exe\"><string>viewer.exe</string></property><property id=\"skins\"><object/>"
          "</property></object>"},
-        {"GetAppData", {"viewer"}, "<object><property id=\"autoupdate\"><object><property id=\"latestversion\">"
-                                   "<string>4.2.1</string></property></object></property><property id=\"ads\">"
-                                   "<object><property id=\"slot\"><string>top</string></property></object>"
-                                   "</property></object>"},
+        {"GetAppData",
+         {"viewer"},
+         "<object><property id=\"autoupdate\"><object><property id=\"latestversion\">"
+         "<string>4.2.1</string></property></object></property><property id=\"ads\">"
+         "<object><property id=\"slot\"><string>top</string></property></object>"
+         "</property></object>"},
         {"GetAppData", {"viewer", "ads", "slot"}, "<string>top</string>"},
         {"GetAppConfig", {"viewer", "lang"}, "<string>en</string>"},
         // A missing key, a lookup below a text entry, a key that is not text, no application name.
@@ -110,7 +115,8 @@ TEST_F(ZUCoreNamespaceTest, ConfigFunctionsAnswerTheNodeAtTheKeyPath) {
         {"GetDesktopConfig", {1.0L}, "<null/>"},
         {"GetAppConfig", {}, "<null/>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(call({"config", c.function}, c.arguments), c.reply) << c.function;
+    for (const Case& c : cases)
+        EXPECT_EQ(call({"config", c.function}, c.arguments), c.reply) << c.function;
 }
 
 TEST_F(ZUCoreNamespaceTest, VersionsAndTheApplicationList) {
@@ -172,7 +178,9 @@ public:
     static constexpr const char* path = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v2.0.50727";
     DotNetKey() { remove(); }
     ~DotNetKey() { remove(); }
-    void setInstall(int32_t value) { win32::RegistryKey::LocalMachine().createSubKey(path)->setValue("Install", value); }
+    void setInstall(int32_t value) {
+        win32::RegistryKey::LocalMachine().createSubKey(path)->setValue("Install", value);
+    }
 
 private:
     static void remove() {
@@ -202,7 +210,8 @@ TEST_F(ZUCoreNamespaceTest, WorkerFunctionsAnswerAnEmptyReplyAtOnce) {
 TEST_F(ZUCoreNamespaceTest, TheRootReachesZucoreBetweenBrowserAndWindow) {
     vantor::VantorNamespace root(application);
     Lines names;
-    for (const auto& [dispid, name] : root.memberNames()) names.push_back(name);
+    for (const auto& [dispid, name] : root.memberNames())
+        names.push_back(name);
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(Lines(names.begin(), names.begin() + 3), (Lines{"browser", "zucore", "window"}));
 
@@ -217,7 +226,7 @@ TEST_F(ZUCoreNamespaceTest, TheRootReachesZucoreBetweenBrowserAndWindow) {
 TEST(BootstrapperParameters, PythonJoinedToTheFlagAndTheTargetOneArgument) {
     using vantor::zucore::install::bootstrapperParameters;
     EXPECT_EQ(bootstrapperParameters("C:/Python25/pythonw.exe", "C:/core/pyzucore/installer.py", "--update --notify",
-                                      "viewer"),
+                                     "viewer"),
               "-uninstall\"C:/Python25/pythonw.exe\" \"C:/core/pyzucore/installer.py\" --update --notify viewer");
     EXPECT_EQ(bootstrapperParameters("p", "s", "-u", "viewer -x"), "-uninstall\"p\" \"s\" -u \"viewer -x\"");
 }
@@ -231,7 +240,9 @@ public:
         RegSetValueExW(key->handle(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
-    ~PythonKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::widen(path).c_str(), win32::RegistryKey::viewAccess(0), 0); }
+    ~PythonKey() {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, win32::widen(path).c_str(), win32::RegistryKey::viewAccess(0), 0);
+    }
 };
 
 // Waits for a file that a program started without a handle writes.
@@ -277,7 +288,8 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
         expected.push_back("viewer");
         Lines seen = waitForLines(record);
         ASSERT_EQ(seen.size(), expected.size()) << c.function;
-        for (size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << c.function;
+        for (size_t i = 1; i < expected.size(); ++i)
+            EXPECT_EQ(seen[i], expected[i]) << c.function;
         Lines folder = waitForLines(cwd);
         ASSERT_EQ(folder.size(), 1u);
         EXPECT_EQ(zu::config::normalizePath(folder[0]), normalCore);

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "zu/config/app.h"
 #include "support/testfiles.h"
+#include "zu/config/app.h"
 
 namespace test {
 

@@ -124,7 +124,8 @@ TEST(ZUApplication, LoadPluginsRejectsBadDeclarations) {
         ZUApplication app("VORizazuvuz");
         EXPECT_THROW(app.loadPlugins(*zu::config::ConfigParser().parse(c.config)), zu::Exception);
         std::vector<std::string> expected{line("loadPlugins")};
-        for (const auto& l : c.lines) expected.push_back(line(l));
+        for (const auto& l : c.lines)
+            expected.push_back(line(l));
         EXPECT_EQ(log.lines(), expected);
     }
 }

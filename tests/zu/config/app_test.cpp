@@ -164,7 +164,8 @@ TEST_F(AppFiles, SetDesktopConfigValueKeepsWhatOthersSavedAndCachesTheMergedTree
     EXPECT_EQ(test::readFile(desktopConfigFile()), merged);
     auto after = desktopConfig();
     EXPECT_NE(after, before);
-    EXPECT_EQ(test::dump(*after), "desktopid=42;search{initialprovider=MSN;MSN{searchcohort{ie=1;}}}other{key=theirs;}");
+    EXPECT_EQ(test::dump(*after),
+              "desktopid=42;search{initialprovider=MSN;MSN{searchcohort{ie=1;}}}other{key=theirs;}");
     EXPECT_EQ(after->getPath(), std::optional<std::string>(desktopConfigFile()));
     // The tree read earlier took the change too, for whoever still holds it.
     EXPECT_EQ(before->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
@@ -260,12 +261,13 @@ TEST_F(AppFiles, WritersInSeveralProcessesKeepEachOthersValues) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                   nullptr, &startup, &process));
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &startup, &process));
         win32::UniqueHandle thread(process.hThread);
         children.emplace_back(process.hProcess);
     }
-    for (size_t i = 0; i < children.size(); ++i) ASSERT_EQ(WaitForSingleObject(ready.get(), 60000), WAIT_OBJECT_0);
+    for (size_t i = 0; i < children.size(); ++i)
+        ASSERT_EQ(WaitForSingleObject(ready.get(), 60000), WAIT_OBJECT_0);
     SetEvent(go.get());
     for (auto& child : children) {
         ASSERT_EQ(WaitForSingleObject(child.get(), 120000), WAIT_OBJECT_0);
@@ -304,7 +306,8 @@ TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
                 apps[i] = appConfig("race");
                 desktops[i] = desktopData();
             });
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         for (int i = 0; i < kThreads; ++i) {
             ASSERT_NE(apps[i], nullptr);
             EXPECT_EQ(apps[i], apps[0]) << "round " << round;

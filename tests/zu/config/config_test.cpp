@@ -59,7 +59,8 @@ TEST(Config, TypedReadsRaiseOnTheWrongType) {
 
 TEST(Config, ForEachVisitsInOrderAndStopsOnNonzero) {
     Config root;
-    for (const char* k : {"z", "a", "m"}) root.assign(k, k);
+    for (const char* k : {"z", "a", "m"})
+        root.assign(k, k);
     std::string seen;
     EXPECT_EQ(root.forEach([&](const std::string& k, const auto&) {
         seen += k;

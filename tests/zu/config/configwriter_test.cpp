@@ -97,12 +97,8 @@ struct Refused {
 // Each of these would come back from the file as something else, so the writer refuses it and the
 // file keeps its old content.
 TEST_F(ConfigSave, RefusesWhatWouldNotReadBack) {
-    auto text = [](std::string key, std::string value) {
-        return [=](Config& c) { c.assign(key, value); };
-    };
-    auto section = [](std::string name) {
-        return [=](Config& c) { c.assign(name, c.newChild()); };
-    };
+    auto text = [](std::string key, std::string value) { return [=](Config& c) { c.assign(key, value); }; };
+    auto section = [](std::string name) { return [=](Config& c) { c.assign(name, c.newChild()); }; };
     const Refused cases[] = {
         {"key with LF", text("a\nb", "v")},
         {"key with CR", text("a\rb", "v")},
@@ -122,7 +118,8 @@ TEST_F(ConfigSave, RefusesWhatWouldNotReadBack) {
         {"section name ending with ]", section("x]")},
         {"section name ending with space", section("x ")},
         {"section name with LF", section("a\nb")},
-        {"nested bad key", [](Config& c) {
+        {"nested bad key",
+         [](Config& c) {
              auto s = c.newChild();
              s->assign("ok", "1");
              s->assign("bad\n", "2");

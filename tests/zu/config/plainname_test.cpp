@@ -14,29 +14,12 @@ using zu::config::requirePlainName;
 TEST(PlainName, OnlyNamesThatStayOneFolderDeepPass) {
     using namespace std::string_literals;
     const std::pair<std::string, bool> cases[] = {
-        {"viewer", true},
-        {"Viewer 2.0", true},
-        {"tool-bar_v1.2", true},
-        {"...", true},
-        {".hidden", true},
-        {"a..b", true},
-        {"Ünïcode", true},
-        {"", false},
-        {".", false},
-        {"..", false},
-        {"../outside", false},
-        {"..\\..\\outside", false},
-        {"a/b", false},
-        {"a\\b", false},
-        {"/viewer", false},
-        {"viewer\\", false},
-        {"C:", false},
-        {"C:viewer", false},
-        {"viewer:stream", false},
-        {"\\\\server\\share", false},
-        {"view\0er"s, false},
-        {"line\nbreak", false},
-        {"tab\there", false},
+        {"viewer", true},     {"Viewer 2.0", true},   {"tool-bar_v1.2", true},  {"...", true},
+        {".hidden", true},    {"a..b", true},         {"Ünïcode", true},        {"", false},
+        {".", false},         {"..", false},          {"../outside", false},    {"..\\..\\outside", false},
+        {"a/b", false},       {"a\\b", false},        {"/viewer", false},       {"viewer\\", false},
+        {"C:", false},        {"C:viewer", false},    {"viewer:stream", false}, {"\\\\server\\share", false},
+        {"view\0er"s, false}, {"line\nbreak", false}, {"tab\there", false},
     };
     for (const auto& [name, plain] : cases) {
         EXPECT_EQ(isPlainName(name), plain) << name;

@@ -37,7 +37,10 @@ TEST(Substitute, ExpandsReferencesIgnoringMissing) {
         {"%d", std::nullopt},
         {"%(a)", std::nullopt},
         {"%(a)S", std::nullopt},
-        {"\xC3\xA9%(a)s\xC3\xA9", "\xC3\xA9" "1" "\xC3\xA9"},
+        {"\xC3\xA9%(a)s\xC3\xA9",
+         "\xC3\xA9"
+         "1"
+         "\xC3\xA9"},
     };
     for (const auto& c : cases) {
         if (c.result) {

@@ -30,7 +30,8 @@ TEST(ZuPath, NormalizePath) {
         {"C:", "C:"},
         {"zev/config/desktopdata.cfg", "zev/config/desktopdata.cfg"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(normalizePath(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(normalizePath(in), out) << in;
 }
 
 TEST(ZuPath, JoinPath) {

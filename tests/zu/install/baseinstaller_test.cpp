@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "recorder.h"
-#include "support/testfiles.h"
 #include "support/logcapture.h"
+#include "support/testfiles.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
 #include "zu/net/verifiedprogram.h"
@@ -83,11 +83,10 @@ TEST_F(BaseInstallerTest, InstallRunsTheInstallerWithTheArgumentsAndRelaysItsOut
                          {"components", Variant::Map{{"screensaver", Variant::Map{{"mode", "full"}}}}}};
     installer().installComponent("viewer", options);
 
-    EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "viewer", "-lang", "en", "a", "b", "screensaver",
-                                        "-mode", "full"}));
+    EXPECT_EQ(fileLines(record),
+              (Lines{kWriter, "install", "viewer", "-lang", "en", "a", "b", "screensaver", "-mode", "full"}));
     EXPECT_TRUE(log.contains("INFO: " + kWriter + " install viewer -lang en a b screensaver -mode full\n"));
-    EXPECT_EQ(rec.progressLines(4),
-              (Lines{"Downloading .NET Framework: 100% complete", "10%", "done", ""}));
+    EXPECT_EQ(rec.progressLines(4), (Lines{"Downloading .NET Framework: 100% complete", "10%", "done", ""}));
     EXPECT_EQ(rec.completes(), (Lines{"Installed"}));
     EXPECT_TRUE(rec.errors().empty());
     EXPECT_EQ(dotNetCalls, 1);
@@ -97,8 +96,8 @@ TEST_F(BaseInstallerTest, InstallRunsTheInstallerWithTheArgumentsAndRelaysItsOut
 TEST_F(BaseInstallerTest, ValuesWithBlanksOrQuotesStayOneArgument) {
     Variant::Map options{{"dir", "C:\\Program Files\\Velvin"}, {"title", "say \"hi\""}, {"empty", ""}};
     installer().installComponent("viewer", options);
-    EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "viewer", "-dir", "C:\\Program Files\\Velvin", "-empty",
-                                        "", "-title", "say \"hi\""}));
+    EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "viewer", "-dir", "C:\\Program Files\\Velvin", "-empty", "",
+                                        "-title", "say \"hi\""}));
 }
 
 TEST_F(BaseInstallerTest, InstallComponentsJoinsTheComponentsWithAColon) {
@@ -141,7 +140,8 @@ TEST_F(BaseInstallerTest, NoLineIsLostWhenTheChildWritesFastAndLong) {
     installer().installComponent("viewer", {});
     Lines lines = rec.progressLines(100002);
     ASSERT_EQ(lines.size(), 100002u);
-    for (size_t i = 0; i < 100000; ++i) ASSERT_EQ(lines[i + 1], "line " + std::to_string(i));
+    for (size_t i = 0; i < 100000; ++i)
+        ASSERT_EQ(lines[i + 1], "line " + std::to_string(i));
     EXPECT_EQ(lines.back(), "");
     EXPECT_EQ(rec.completes(), (Lines{"Installed"}));
 }
@@ -168,7 +168,9 @@ TEST_F(BaseInstallerTest, ANumberOptionFailsBeforeAnythingRuns) {
 
 TEST_F(BaseInstallerTest, AFailedStepEndsTheInstallationWithItsErrorAndNoCallback) {
     BaseInstaller::Steps s = steps();
-    s.ensureDotNet = [](const BaseInstaller::Callback&) { throw zu::ProcessException("Unable to successfully install .NET 2.0."); };
+    s.ensureDotNet = [](const BaseInstaller::Callback&) {
+        throw zu::ProcessException("Unable to successfully install .NET 2.0.");
+    };
     BaseInstaller failing(rec.complete(), rec.progress(), rec.error(), s);
     EXPECT_THROW(failing.installComponent("viewer", {}), zu::ProcessException);
     EXPECT_EQ(fetchCalls, 0);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/testfiles.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
-#include "support/testfiles.h"
 #include "zu/nativethread.h"
 
 namespace {
@@ -42,15 +42,17 @@ std::string tempFile(const std::string& name) {
 
 TEST(ChildProcess, ArgumentsArriveUnchanged) {
     const std::string record = tempFile("velvin-childprocess-args.txt");
-    const Lines arguments{"--record", record, "two words", "", "say \"hi\"", "C:\\dir with space\\",
-                          "back\\\\slashes", "/c:install /l /q", "tab\tinside"};
+    const Lines arguments{
+        "--record",         record,       "two words", "", "say \"hi\"", "C:\\dir with space\\", "back\\\\slashes",
+        "/c:install /l /q", "tab\tinside"};
     std::vector<std::string> command{kWriter};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildProcess child = ChildProcess::start(command);
     EXPECT_EQ(child.wait(), 0u);
     Lines seen = fileLines(record);
     ASSERT_EQ(seen.size(), command.size());
-    for (size_t i = 1; i < command.size(); ++i) EXPECT_EQ(seen[i], command[i]);
+    for (size_t i = 1; i < command.size(); ++i)
+        EXPECT_EQ(seen[i], command[i]);
     DeleteFileA(record.c_str());
 }
 
@@ -97,7 +99,8 @@ TEST(ChildProcess, ManyLinesAreAllRelayedInOrder) {
     ChildProcess child = ChildProcess::start({kWriter, "--lines", "20000"});
     Lines lines = readAll(*child.output);
     ASSERT_EQ(lines.size(), 20001u);
-    for (size_t i = 0; i < 20000; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i));
+    for (size_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(lines[i], "line " + std::to_string(i));
     EXPECT_EQ(lines.back(), "");
 }
 

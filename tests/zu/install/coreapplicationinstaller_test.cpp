@@ -90,7 +90,9 @@ TEST_F(CoreApplicationInstallerTest, UnpacksBothPackagesIntoZevAndHandsBackTheCh
     EXPECT_EQ(runFolders().size(), before.size() + 1);
     std::string staging = fixture("staging/");
     EXPECT_EQ(readFile(zev / "bin" / "zevcore.dll"), readFile(u8path(staging + "dependencies/bin/zevcore.dll")));
-    EXPECT_EQ(readFile(zev / L"donn\u00E9es" / L"lisez-moi.txt"), "Fichier de donn\xC3\xA9" "es\n");
+    EXPECT_EQ(readFile(zev / L"donn\u00E9es" / L"lisez-moi.txt"),
+              "Fichier de donn\xC3\xA9"
+              "es\n");
     EXPECT_EQ(readFile(zev / "strings.txt"), "strings for the installer\n");
     // Each downloaded package is also kept under its own name.
     EXPECT_EQ(readFile(zev / "dependencies.zip"), readFile(u8path(fixture("content" + kDependencies))));
@@ -99,7 +101,8 @@ TEST_F(CoreApplicationInstallerTest, UnpacksBothPackagesIntoZevAndHandsBackTheCh
     EXPECT_TRUE(fs::is_empty(sandbox_));
 
     std::vector<std::string> order;
-    for (const auto& r : server.requests()) order.push_back(r.target);
+    for (const auto& r : server.requests())
+        order.push_back(r.target);
     EXPECT_THAT(order, ElementsAre(kDependencies, kInstaller));
 }
 
@@ -107,8 +110,9 @@ TEST_F(CoreApplicationInstallerTest, InstallerCannotBeReplacedBetweenCheckAndSta
     zu::net::VerifiedProgram program = CoreApplicationInstaller::install(packageList());
     std::wstring path = win32::widen(program.path());
 
-    win32::UniqueHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, 0, nullptr));
+    win32::UniqueHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(writer);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(DeleteFileW(path.c_str()));
@@ -219,8 +223,8 @@ TEST_F(CoreApplicationInstallerTest, SignedProgramFilesBesideTheInstallerAreHeld
     const fs::path zev = zevOf(program);
     std::wstring helper = (zev / L"bin" / L"zevhelper.dll").wstring();
     // Data files stay free; the program file cannot be changed, replaced or removed before the start.
-    win32::UniqueHandle data(CreateFileW((zev / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         OPEN_EXISTING, 0, nullptr));
+    win32::UniqueHandle data(
+        CreateFileW((zev / "strings.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(data);
     data.reset();
     win32::UniqueHandle writer(CreateFileW(helper.c_str(), GENERIC_WRITE,
@@ -269,8 +273,9 @@ TEST_F(CoreApplicationInstallerTest, HostileMemberEndsTheInstallNamingMemberAndP
         CoreApplicationInstaller::install(packageList());
         ADD_FAILURE() << "installed";
     } catch (const zu::ZUFileException& e) {
-        EXPECT_STREQ(e.what(), "Cannot unpack ../outside.txt from dependencies.zip: "
-                               "Unsafe member name ../outside.txt: a segment leads upwards");
+        EXPECT_STREQ(e.what(),
+                     "Cannot unpack ../outside.txt from dependencies.zip: "
+                     "Unsafe member name ../outside.txt: a segment leads upwards");
     }
     EXPECT_EQ(server.requestCount(kInstaller), 0u);
     // Nothing of the failed install is left, in the run folder or the user's temporary folder.
@@ -289,7 +294,8 @@ TEST_F(CoreApplicationInstallerTest, CorruptInstallerMemberEndsTheInstallAndLeav
         CoreApplicationInstaller::install(packageList());
         ADD_FAILURE() << "installed";
     } catch (const zu::ZUFileException& e) {
-        EXPECT_STREQ(e.what(), "Cannot unpack Installer.exe from installer.zip: CRC-32 mismatch in ZIP member Installer.exe");
+        EXPECT_STREQ(e.what(),
+                     "Cannot unpack Installer.exe from installer.zip: CRC-32 mismatch in ZIP member Installer.exe");
     }
     // No part of the program is left anywhere: the run folder went with the failure.
     EXPECT_EQ(runFolders(), before);
@@ -297,8 +303,9 @@ TEST_F(CoreApplicationInstallerTest, CorruptInstallerMemberEndsTheInstallAndLeav
 }
 
 TEST(CoreApplicationInstaller, PackageListLinesAreTrimmedAndEmptyOnesSkipped) {
-    EXPECT_THAT(CoreApplicationInstaller::packageUrls("http://a/x.zip\r\n  http://b/y.zip \r\n\r\n\t http://c/z.zip\t\n"),
-                ElementsAre("http://a/x.zip", "http://b/y.zip", "http://c/z.zip"));
+    EXPECT_THAT(
+        CoreApplicationInstaller::packageUrls("http://a/x.zip\r\n  http://b/y.zip \r\n\r\n\t http://c/z.zip\t\n"),
+        ElementsAre("http://a/x.zip", "http://b/y.zip", "http://c/z.zip"));
     EXPECT_THAT(CoreApplicationInstaller::packageUrls("http://only/one.zip"), ElementsAre("http://only/one.zip"));
     EXPECT_TRUE(CoreApplicationInstaller::packageUrls(" \r\n\r\n").empty());
     EXPECT_THROW(CoreApplicationInstaller::install("\r\n"), zu::IllegalArgumentException);

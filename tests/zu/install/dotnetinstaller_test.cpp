@@ -60,14 +60,16 @@ public:
 
 private:
     static void clear() {
-        for (const char* key : {kNdp, kPolicy}) deleteTree(key);
+        for (const char* key : {kNdp, kPolicy})
+            deleteTree(key);
     }
 };
 
 TEST(DotNetInstaller, EachVersionIsProvedByItsOwnKeyAndValue) {
     FrameworkKeys keys;
     const Lines versions{"1.0", "1.1", "2.0", "3.0", "3.5"};
-    for (const std::string& v : versions) EXPECT_FALSE(DotNetInstaller::isInstalled(v)) << v;
+    for (const std::string& v : versions)
+        EXPECT_FALSE(DotNetInstaller::isInstalled(v)) << v;
 
     keys.setInt(std::string(kNdp) + "\\v2.0.50727", "Install", 1);
     EXPECT_TRUE(DotNetInstaller::isInstalled("2.0"));

@@ -55,12 +55,12 @@ TEST_F(TrustFile, ComparesNormalisedLinesCaseSensitively) {
         const char* after;
     };
     for (Case c : {
-             Case{"C:\\zev\\static\r\n", "C:/zev/static", "C:\\zev\\static\r\n"},            // backslash form
+             Case{"C:\\zev\\static\r\n", "C:/zev/static", "C:\\zev\\static\r\n"},  // backslash form
              Case{"C:/zev/static\r\n", "C:\\zev\\static", "C:/zev/static\r\n"},
              Case{"c:/zev/static\r\n", "C:/zev/static", "c:/zev/static\r\nC:/zev/static\r\n"},  // case differs
-             Case{"", "C:\\a\\b\\..\\c", "C:/a/c\r\n"},                                          // ".."
-             Case{"C:/a/x/../c\n", "C:\\a\\c", "C:/a/x/../c\n"},                                 // LF only, ".."
-             Case{"./C:/a/c", "C:/a/c", "./C:/a/c"},                                             // last line, no LF
+             Case{"", "C:\\a\\b\\..\\c", "C:/a/c\r\n"},                                         // ".."
+             Case{"C:/a/x/../c\n", "C:\\a\\c", "C:/a/x/../c\n"},                                // LF only, ".."
+             Case{"./C:/a/c", "C:/a/c", "./C:/a/c"},                                            // last line, no LF
              Case{"D:/other", "C:/a/c", "D:/other\r\nC:/a/c\r\n"},                              // missing line end
              Case{"D:/one\r\nD:/two\n", "C:/a/c", "D:/one\r\nD:/two\nC:/a/c\r\n"},              // others stay
              Case{"\r\n", "C:/a/c", "\r\nC:/a/c\r\n"},

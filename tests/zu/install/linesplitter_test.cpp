@@ -12,7 +12,8 @@ using Lines = std::vector<std::string>;
 Lines split(const std::vector<std::string>& chunks) {
     Lines lines;
     zu::install::LineSplitter splitter([&lines](const std::string& line) { lines.push_back(line); });
-    for (const std::string& chunk : chunks) splitter.feed(chunk);
+    for (const std::string& chunk : chunks)
+        splitter.feed(chunk);
     splitter.finish();
     return lines;
 }
@@ -32,7 +33,8 @@ TEST(LineSplitter, LinesEndAtLineFeedWithTheCarriageReturnBeforeItDropped) {
         {{"x\ry\n"}, {"x\ry", ""}},
         {{"10%\tdone\n"}, {"10%\tdone", ""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(split(c.chunks), c.lines);
+    for (const Case& c : cases)
+        EXPECT_EQ(split(c.chunks), c.lines);
 }
 
 TEST(LineSplitter, ChunkBoundariesAnywhereGiveTheSameLines) {
@@ -40,7 +42,8 @@ TEST(LineSplitter, ChunkBoundariesAnywhereGiveTheSameLines) {
     const Lines expected{"first line", "second", "", "third", "last"};
     for (size_t size = 1; size <= text.size(); ++size) {
         std::vector<std::string> chunks;
-        for (size_t at = 0; at < text.size(); at += size) chunks.push_back(text.substr(at, size));
+        for (size_t at = 0; at < text.size(); at += size)
+            chunks.push_back(text.substr(at, size));
         EXPECT_EQ(split(chunks), expected) << "chunk size " << size;
     }
 }

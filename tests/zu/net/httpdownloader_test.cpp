@@ -30,7 +30,8 @@ std::string causeOf(const zu::ZUException& e) { return e.causeMessage(); }
 testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
     if (actual == expected) return testing::AssertionSuccess();
     size_t i = 0;
-    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
     return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                        << ", first difference at " << i;
 }
@@ -43,12 +44,12 @@ TEST(HttpDownloader, DownloadWritesTheBodyAndLogsEachStep) {
     test::LogCapture log;
     HttpDownloader().download(server.url("/movie.swf"), path);
     EXPECT_EQ(test::readFile(path), "FWS movie bytes");
-    EXPECT_THAT(log.lines(),
-                ElementsAre("INFO: Performing request\n", "INFO: Create httpget\n",
-                            "INFO: " + server.url("/movie.swf") + "\n", "INFO: Set timeout\n",
-                            "INFO: Got the client\n", "INFO: Get input stream from http client\n",
-                            "INFO: Response callback is ok\n", "INFO: Parent created at " + dir / "static\n",
-                            "INFO: File outputting to " + path + "\n", "INFO: File output complete\n"));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre("INFO: Performing request\n", "INFO: Create httpget\n", "INFO: " + server.url("/movie.swf") + "\n",
+                    "INFO: Set timeout\n", "INFO: Got the client\n", "INFO: Get input stream from http client\n",
+                    "INFO: Response callback is ok\n", "INFO: Parent created at " + dir / "static\n",
+                    "INFO: File outputting to " + path + "\n", "INFO: File output complete\n"));
 }
 
 TEST(HttpDownloader, SendsAPlainGetWithHostAndConnectionClose) {
@@ -107,7 +108,8 @@ TEST(HttpDownloader, ReplacesTheWholeContentOfAnExistingFile) {
     test::LogCapture log;
     HttpDownloader().download(server.url("/f"), dir / "f.bin");
     EXPECT_EQ(test::readFile(dir / "f.bin"), "short");
-    for (const auto& line : log.lines()) EXPECT_THAT(line, testing::Not(HasSubstr("Parent created at")));
+    for (const auto& line : log.lines())
+        EXPECT_THAT(line, testing::Not(HasSubstr("Parent created at")));
 }
 
 TEST(HttpDownloader, BodyWithoutContentLengthEndsAtTheClose) {
@@ -149,7 +151,8 @@ TEST(HttpDownloader, FollowsA302ToAnotherPort) {
 
 TEST(HttpDownloader, FiveRedirectsAreFollowedTheSixthFails) {
     test::HttpServer server;
-    for (int i = 0; i < 6; ++i) server.redirect("/r" + std::to_string(i), "/r" + std::to_string(i + 1));
+    for (int i = 0; i < 6; ++i)
+        server.redirect("/r" + std::to_string(i), "/r" + std::to_string(i + 1));
     server.serveBytes("/r5", "five hops");  // r0 -> ... -> r5: five redirections
     EXPECT_EQ(HttpDownloader().read(server.url("/r0")), "five hops");
 
@@ -349,7 +352,8 @@ TEST(MonitoredHttpDownloader, TotalIsMinusOneWithoutContentLength) {
     downloader.copy(server.url("/n"), out);
     EXPECT_TRUE(sameBytes(out.str(), r.body));
     ASSERT_FALSE(calls.empty());
-    for (auto [done, total] : calls) EXPECT_EQ(total, -1);
+    for (auto [done, total] : calls)
+        EXPECT_EQ(total, -1);
     EXPECT_EQ(calls.back().first, 200000);
 }
 
@@ -377,13 +381,14 @@ TEST(HttpDownloader, ParallelDownloadsOnSeveralThreads) {
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&, i] {
             try {
-                MonitoredHttpDownloader([](std::int32_t, std::int32_t) {})
-                    .download(server.url("/p" + std::to_string(i)), dir / ("p" + std::to_string(i)));
+                MonitoredHttpDownloader([](std::int32_t, std::int32_t) {
+                }).download(server.url("/p" + std::to_string(i)), dir / ("p" + std::to_string(i)));
             } catch (const std::exception& e) {
                 errors[i] = e.what();
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(errors[i], "") << i;
         EXPECT_TRUE(sameBytes(test::readFile(dir / ("p" + std::to_string(i))), bodies[i])) << i;

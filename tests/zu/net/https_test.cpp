@@ -14,7 +14,8 @@ namespace {
 
 std::string port() {
     std::string text = test::readFile(nettest::buildFile("https/port"));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 

@@ -22,11 +22,11 @@ TEST(Uri, ParsesTheParts) {
         int port;
         const char* path;
     };
-    for (Case c : {Case{"http://example.org", "http", "example.org", 80, "/"},
-                   Case{"HTTPS://Example.org:8443/a/b?q=1#frag", "https", "Example.org", 8443, "/a/b?q=1"},
-                   Case{"http://127.0.0.1:5000?x", "http", "127.0.0.1", 5000, "/?x"},
-                   Case{"http://user:pw@h/p", "http", "h", 80, "/p"},
-                   Case{"http://[::1]:81/v6", "http", "::1", 81, "/v6"}}) {
+    for (Case c :
+         {Case{"http://example.org", "http", "example.org", 80, "/"},
+          Case{"HTTPS://Example.org:8443/a/b?q=1#frag", "https", "Example.org", 8443, "/a/b?q=1"},
+          Case{"http://127.0.0.1:5000?x", "http", "127.0.0.1", 5000, "/?x"},
+          Case{"http://user:pw@h/p", "http", "h", 80, "/p"}, Case{"http://[::1]:81/v6", "http", "::1", 81, "/v6"}}) {
         Uri u = Uri::parse(c.text);
         EXPECT_EQ(u.text(), c.text);
         EXPECT_EQ(u.scheme(), c.scheme) << c.text;
@@ -48,12 +48,12 @@ TEST(Uri, ResolvesLocations) {
         const char* location;
         const char* expected;
     };
-    for (Case c : {Case{"http://other:81/x", "http://other:81/x"}, Case{"https://s/y", "https://s/y"},
-                   Case{"//other/z", "http://other/z"}, Case{"/root?k=v", "http://h:8080/root?k=v"},
-                   Case{"d", "http://h:8080/a/b/d"}, Case{"../d", "http://h:8080/a/d"},
-                   Case{"./d/../e", "http://h:8080/a/b/e"}, Case{"?x", "http://h:8080/a/b/c?x"},
-                   Case{"/a/./b/../../c", "http://h:8080/c"}, Case{"..", "http://h:8080/a/"},
-                   Case{"d/..", "http://h:8080/a/b/"}, Case{".", "http://h:8080/a/b/"}}) {
+    for (Case c :
+         {Case{"http://other:81/x", "http://other:81/x"}, Case{"https://s/y", "https://s/y"},
+          Case{"//other/z", "http://other/z"}, Case{"/root?k=v", "http://h:8080/root?k=v"},
+          Case{"d", "http://h:8080/a/b/d"}, Case{"../d", "http://h:8080/a/d"}, Case{"./d/../e", "http://h:8080/a/b/e"},
+          Case{"?x", "http://h:8080/a/b/c?x"}, Case{"/a/./b/../../c", "http://h:8080/c"},
+          Case{"..", "http://h:8080/a/"}, Case{"d/..", "http://h:8080/a/b/"}, Case{".", "http://h:8080/a/b/"}}) {
         EXPECT_EQ(base.resolve(c.location).text(), c.expected) << c.location;
     }
 }
@@ -84,7 +84,8 @@ TEST(HttpHeaders, ParsesTheBlockAndFindsWithoutCase) {
 // An inner stream delivering fixed chunks, with a name that holds spaces.
 class ChunkStream : public InputStream {
 public:
-    ChunkStream(std::vector<std::size_t> chunks, std::string name) : chunks_(std::move(chunks)), name_(std::move(name)) {}
+    ChunkStream(std::vector<std::size_t> chunks, std::string name)
+        : chunks_(std::move(chunks)), name_(std::move(name)) {}
     std::size_t read(char* buffer, std::size_t size) override {
         if (next_ == chunks_.size()) return 0;
         std::size_t n = std::min(size, chunks_[next_++]);
@@ -150,7 +151,8 @@ TEST(Publisher, AcceptsOnlyWhatItNames) {
     const std::string hash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
     const std::string other = "1123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
     std::string colons;
-    for (std::size_t i = 0; i < hash.size(); i += 2) colons += (i ? ":" : "") + hash.substr(i, 2);
+    for (std::size_t i = 0; i < hash.size(); i += 2)
+        colons += (i ? ":" : "") + hash.substr(i, 2);
     struct Case {
         std::string entries;
         std::string thumbprint;
@@ -179,7 +181,9 @@ TEST(Publisher, AcceptsOnlyWhatItNames) {
             << "[" << c.entries << "] " << c.thumbprint << " / " << c.subject;
 }
 
-TEST(Publisher, KeepsItsKindForMessages) { EXPECT_EQ(Publisher("the maker's programs", "X").kind(), "the maker's programs"); }
+TEST(Publisher, KeepsItsKindForMessages) {
+    EXPECT_EQ(Publisher("the maker's programs", "X").kind(), "the maker's programs");
+}
 
 TEST(MonitoredInputStream, AContinuedStreamCountsOnFromTheOffsetAndNeverGoesBack) {
     struct Case {
@@ -187,8 +191,8 @@ TEST(MonitoredInputStream, AContinuedStreamCountsOnFromTheOffsetAndNeverGoesBack
         std::vector<std::size_t> chunks;
         std::vector<std::int32_t> told;
     };
-    for (const Case& c : {Case{100, 100, {5, 3}, {105, 108}},     // resumed after 100 bytes
-                          Case{0, 10, {4, 4, 4}, {12}},            // started over after 10 told
+    for (const Case& c : {Case{100, 100, {5, 3}, {105, 108}},  // resumed after 100 bytes
+                          Case{0, 10, {4, 4, 4}, {12}},        // started over after 10 told
                           Case{0, 0, {2}, {2}}}) {
         std::vector<std::int32_t> told;
         MonitoredInputStream s(std::make_unique<ChunkStream>(c.chunks, "body"), c.offset, 1000, c.reported,
@@ -204,8 +208,10 @@ TEST(MonitoredInputStream, AContinuedStreamCountsOnFromTheOffsetAndNeverGoesBack
 }
 
 TEST(RetryRules, OnlyTheServersPassingTroublesAreTransient) {
-    for (int status : {408, 429, 500, 502, 503, 504}) EXPECT_TRUE(isTransientStatus(status)) << status;
-    for (int status : {200, 206, 301, 400, 401, 403, 404, 407, 410, 416, 501, 505}) EXPECT_FALSE(isTransientStatus(status)) << status;
+    for (int status : {408, 429, 500, 502, 503, 504})
+        EXPECT_TRUE(isTransientStatus(status)) << status;
+    for (int status : {200, 206, 301, 400, 401, 403, 404, 407, 410, 416, 501, 505})
+        EXPECT_FALSE(isTransientStatus(status)) << status;
     for (unsigned long code : {12002ul, 12029ul, 12030ul, 12152ul, 10053ul, 10054ul, 10060ul, 10061ul, 0x80090318ul})
         EXPECT_TRUE(isTransientNetworkError(code)) << code;
     // A name that does not resolve, certificates and TLS, a bad address, cancelled, redirections.
@@ -257,7 +263,8 @@ TEST(RetryRules, ContentRangeAndWhetherItContinuesTheBytesHeld) {
     EXPECT_FALSE(continuesAt(*open, 5, 10));
     ASSERT_TRUE(parseContentRange("bytes 100-149/200"));
     EXPECT_FALSE(continuesAt(*parseContentRange("bytes 100-149/200"), 100, 200));  // stops short
-    for (const char* bad : {"", "bytes */200", "bytes 10-5/20", "bytes 0-20/20", "items 0-1/2", "bytes 0-1", "bytes a-1/2"})
+    for (const char* bad :
+         {"", "bytes */200", "bytes 10-5/20", "bytes 0-20/20", "items 0-1/2", "bytes 0-1", "bytes a-1/2"})
         EXPECT_FALSE(parseContentRange(bad)) << bad;
 }
 
@@ -272,7 +279,8 @@ TEST(RetryRules, TheValidatorIsAStrongETagElseLastModified) {
                                "Mon, 07 Nov 1994 08:49:37 GMT"},
                           Case{{{"ETag", "W/\"weak\""}}, ""}, Case{{}, ""}}) {
         HttpHeaders headers;
-        for (auto [name, value] : c.headers) headers.add(name, value);
+        for (auto [name, value] : c.headers)
+            headers.add(name, value);
         EXPECT_EQ(rangeValidator(headers), c.expected);
     }
 }

@@ -22,7 +22,8 @@ std::string nginxFile(const std::string& name) { return nettest::buildFile("ngin
 
 std::string setting(const std::string& name) {
     std::string text = test::readFile(nginxFile(name));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
@@ -105,7 +106,8 @@ TEST_F(Nginx, ContentThatChangedBetweenTheAttemptsArrivesWholeAndNew) {
     // After the cut the relay puts the new file in place (nginx's answer to "If-Range" is then 200).
     cut("cut-rules", "/changing.bin 250000 REPLACE " + linuxPath("next.bin") + " " + linuxPath("root/changing.bin"));
     test::TempFolder dir;
-    EXPECT_EQ(zu::net::HttpDownloader(5.0f).downloadFile(zu::net::Uri::parse(http("/changing.bin")), dir / "c.bin"), 200);
+    EXPECT_EQ(zu::net::HttpDownloader(5.0f).downloadFile(zu::net::Uri::parse(http("/changing.bin")), dir / "c.bin"),
+              200);
     EXPECT_TRUE(test::readFile(dir / "c.bin") == next);
     auto lines = served("/changing.bin");
     ASSERT_EQ(lines.size(), 2u);

@@ -132,13 +132,14 @@ TEST_F(Fixture, RunPassesInstallAsOneArgumentAndReturnsTheExitCode) {
 
 TEST_F(Fixture, ArgumentsWithBlanksQuotesAndBackslashesArriveUnchanged) {
     StubEnvironment env(record);
-    std::vector<std::string> args = {"", "two words", "say \"hi\"", "C:\\dir with space\\", "a\\\\\"b", "\\\\srv\\x",
-                                     "tab\there", "ünï"};
+    std::vector<std::string> args = {"",         "two words",  "say \"hi\"", "C:\\dir with space\\",
+                                     "a\\\\\"b", "\\\\srv\\x", "tab\there",  "ünï"};
     TempHttpDownloader downloader(std::make_shared<HttpDownloader>(), nullptr);
     downloader.run(server.url("/signed.exe"), args, Publisher::maker());
     auto recorded = lines(test::readFile(record));
     ASSERT_EQ(recorded.size(), args.size() + 2);
-    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(recorded[i + 2], args[i]) << i;
+    for (size_t i = 0; i < args.size(); ++i)
+        EXPECT_EQ(recorded[i + 2], args[i]) << i;
     DeleteFileW(win32::widen(recorded[1]).c_str());
 }
 
@@ -155,7 +156,9 @@ TEST_F(Fixture, AfterDownloadRunsOnceWhenTheFileIsCompleteAndBeforeTheStart) {
     temp.run(server.url("/signed.exe"), {}, Publisher::maker());
     EXPECT_THAT(events, ElementsAre("after download"));
     auto l = log.lines();
-    auto at = [&](const std::string& line) { return std::find(l.begin(), l.end(), "INFO: " + line + "\n") - l.begin(); };
+    auto at = [&](const std::string& line) {
+        return std::find(l.begin(), l.end(), "INFO: " + line + "\n") - l.begin();
+    };
     EXPECT_LT(at("Returning temp file"), at("Executing the downloaded file"));
     auto recorded = lines(test::readFile(record));
     ASSERT_GE(recorded.size(), 2u);
@@ -180,8 +183,8 @@ TEST_F(Fixture, AfterDownloadSeesTheCompleteClosedFile) {
     TempHttpDownloader temp(std::make_shared<HttpDownloader>(), [&] {
         for (const auto& name : listTemp())
             if (!before.count(name)) {
-                HANDLE exclusive = CreateFileW(win32::widen(name).c_str(), GENERIC_READ, 0, nullptr,
-                                               OPEN_EXISTING, 0, nullptr);
+                HANDLE exclusive =
+                    CreateFileW(win32::widen(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
                 EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "still open";
                 if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
                 seen = test::readFile(name);
@@ -352,8 +355,8 @@ TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
     struct Case {
         const char* path;
         int outcome;  // 0 ran, 1 ZUProcessException, 2 ZUDownloadException
-    } cases[] = {{"/signed.exe", 0}, {"/unsigned.exe", 1}, {"/tampered.exe", 1}, {"/missing.exe", 1},
-                 {"/broken.exe", 2}};
+    } cases[] = {
+        {"/signed.exe", 0}, {"/unsigned.exe", 1}, {"/tampered.exe", 1}, {"/missing.exe", 1}, {"/broken.exe", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         StubEnvironment stubEnv(record, 3);
@@ -380,8 +383,8 @@ TEST_F(TemporaryFolder, NoRunLeavesItsDownloadBehind) {
 }
 
 TEST_F(TemporaryFolder, DownloadToTempKeepsTheFileForTheCallerButNotAFailedOne) {
-    std::string path = TempHttpDownloader(std::make_shared<HttpDownloader>(), nullptr).downloadToTemp(
-        server.url("/signed.exe"));
+    std::string path =
+        TempHttpDownloader(std::make_shared<HttpDownloader>(), nullptr).downloadToTemp(server.url("/signed.exe"));
     EXPECT_THAT(entries(), ElementsAre(fileName(path)));
     DeleteFileW(win32::widen(path).c_str());
 

@@ -18,7 +18,8 @@ inline std::string buildFile(const std::string& relative) {
 // Bytes 0..255 repeated: a body where a lost, doubled or shifted chunk shows.
 inline std::string patternBody(std::size_t size) {
     std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return s;
 }
 

@@ -100,21 +100,31 @@ TEST_F(Transfer, RecoversFromEveryTransientFault) {
     resetAtOnce.resetAtOnce = true;
     Response wrongRange = status(206, {{"Content-Range", "bytes 0-9/" + std::to_string(kSize)}, {"ETag", kEtag}});
     const std::vector<Case> cases = {
-        {"cut with an ETag resumes", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(body, {{"ETag", kEtag}})},
-         {"- -", "bytes=120000- " + kEtag}, body},
-        {"stall with Last-Modified resumes", {stalled, whole(body, {{"Last-Modified", kDate}})},
-         {"- -", "bytes=100000- " + kDate}, body},
-        {"reset mid-body resumes", {resetAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(body, {{"ETag", kEtag}})},
-         {"- -", "bytes=*- " + kEtag}, body},
+        {"cut with an ETag resumes",
+         {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(body, {{"ETag", kEtag}})},
+         {"- -", "bytes=120000- " + kEtag},
+         body},
+        {"stall with Last-Modified resumes",
+         {stalled, whole(body, {{"Last-Modified", kDate}})},
+         {"- -", "bytes=100000- " + kDate},
+         body},
+        {"reset mid-body resumes",
+         {resetAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(body, {{"ETag", kEtag}})},
+         {"- -", "bytes=*- " + kEtag},
+         body},
         {"cut without a validator starts over", {cutAfter(whole(body), 120000), whole(body)}, {"- -", "- -"}, body},
-        {"changed content starts over", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(changed, {{"ETag", "\"v2\""}})},
-         {"- -", "bytes=120000- " + kEtag}, changed},
-        {"a held length past the new content: 416, then all", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000),
-                                                                whole(body.substr(0, 1000), {{"ETag", kEtag}})},
-         {"- -", "bytes=120000- " + kEtag, "- -"}, body.substr(0, 1000)},
-        {"a range that does not continue starts over", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), wrongRange,
-                                                        whole(body, {{"ETag", kEtag}})},
-         {"- -", "bytes=120000- " + kEtag, "- -"}, body},
+        {"changed content starts over",
+         {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(changed, {{"ETag", "\"v2\""}})},
+         {"- -", "bytes=120000- " + kEtag},
+         changed},
+        {"a held length past the new content: 416, then all",
+         {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), whole(body.substr(0, 1000), {{"ETag", kEtag}})},
+         {"- -", "bytes=120000- " + kEtag, "- -"},
+         body.substr(0, 1000)},
+        {"a range that does not continue starts over",
+         {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), wrongRange, whole(body, {{"ETag", kEtag}})},
+         {"- -", "bytes=120000- " + kEtag, "- -"},
+         body},
         {"reset before the headers", {resetAtOnce, whole(body)}, {"- -", "- -"}, body},
         {"503 with Retry-After", {status(503, {{"Retry-After", "2"}}), whole(body)}, {"- -", "- -"}, body},
         {"408", {status(408), whole(body)}, {"- -", "- -"}, body},
@@ -156,8 +166,10 @@ TEST_F(Transfer, LogsTheResumptionAndTheWait) {
     const std::string url = server.url("/f");
     EXPECT_TRUE(sameBytes(HttpDownloader().read(url), body));
     // Retry-After 3 counts in first waits: 3 x 10 ms.
-    EXPECT_TRUE(log.contains("INFO: Download attempt 1 of 5 for " + url + " failed: The server answered 503 "
-                             "Service Unavailable for " + url + "; trying again in 0.03 s\n"));
+    EXPECT_TRUE(log.contains("INFO: Download attempt 1 of 5 for " + url +
+                             " failed: The server answered 503 "
+                             "Service Unavailable for " +
+                             url + "; trying again in 0.03 s\n"));
     EXPECT_TRUE(log.contains("INFO: Resuming " + url + " at byte 65536 of " + std::to_string(kSize) + "\n"));
 }
 
@@ -215,14 +227,17 @@ TEST_F(Transfer, ProgressContinuesFromTheBytesHeldAndNeverGoesBack) {
         std::vector<Response> responses;
         std::string expected;
     };
-    for (const Case& c : {Case{"resumed", {cutAfter(whole(body, {{"ETag", kEtag}}), 100000), whole(body, {{"ETag", kEtag}})}, body},
-                          Case{"started over", {cutAfter(whole(body, {{"ETag", kEtag}}), 100000),
-                                                whole(changed, {{"ETag", "\"v2\""}})}, changed}}) {
+    for (const Case& c :
+         {Case{"resumed", {cutAfter(whole(body, {{"ETag", kEtag}}), 100000), whole(body, {{"ETag", kEtag}})}, body},
+          Case{"started over",
+               {cutAfter(whole(body, {{"ETag", kEtag}}), 100000), whole(changed, {{"ETag", "\"v2\""}})},
+               changed}}) {
         SCOPED_TRACE(c.name);
         HttpServer server;
         server.serveSequence("/f", c.responses);
         std::vector<std::pair<std::int32_t, std::int32_t>> calls;
-        MonitoredHttpDownloader downloader([&](std::int32_t done, std::int32_t total) { calls.emplace_back(done, total); });
+        MonitoredHttpDownloader downloader(
+            [&](std::int32_t done, std::int32_t total) { calls.emplace_back(done, total); });
         TempFolder dir;
         downloader.download(server.url("/f"), dir / "f.bin");
         EXPECT_TRUE(sameBytes(test::readFile(dir / "f.bin"), c.expected));
@@ -261,7 +276,8 @@ TEST_F(Transfer, APartialAnswerOfTheWrongLengthStartsOver) {
     HttpServer server;
     Response wrongLength = status(206, {{"Content-Range", "bytes 120000-299999/300000"}, {"ETag", kEtag}});
     wrongLength.body = body.substr(120000, 1000);  // Content-Length 1000 where 180000 are due
-    server.serveSequence("/f", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), wrongLength, whole(body, {{"ETag", kEtag}})});
+    server.serveSequence(
+        "/f", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), wrongLength, whole(body, {{"ETag", kEtag}})});
     EXPECT_TRUE(sameBytes(HttpDownloader().read(server.url("/f")), body));
     EXPECT_EQ(server.requestCount("/f"), 3u);
 }

@@ -67,14 +67,14 @@ TEST_P(UserProxyBypass, HostsOnTheBypassListGoDirect) {
     EXPECT_EQ(origin.requests().size(), c.throughProxy ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, UserProxyBypass,
-    testing::Values(BypassCase{"", "127.0.0.1", true},
-                    // "<local>" is every name without a dot; an address has dots.
-                    BypassCase{"<local>", "localhost", false}, BypassCase{"<local>", "127.0.0.1", true},
-                    BypassCase{"127.0.0.1", "127.0.0.1", false},
-                    BypassCase{"*.example.test;127.0.0.1", "127.0.0.1", false},
-                    BypassCase{"*.example.test;<local>", "127.0.0.1", true}));
+INSTANTIATE_TEST_SUITE_P(Lists, UserProxyBypass,
+                         testing::Values(BypassCase{"", "127.0.0.1", true},
+                                         // "<local>" is every name without a dot; an address has dots.
+                                         BypassCase{"<local>", "localhost", false},
+                                         BypassCase{"<local>", "127.0.0.1", true},
+                                         BypassCase{"127.0.0.1", "127.0.0.1", false},
+                                         BypassCase{"*.example.test;127.0.0.1", "127.0.0.1", false},
+                                         BypassCase{"*.example.test;<local>", "127.0.0.1", true}));
 
 // Plain http only: for https, Wine 8's WinHTTP does not report a tunnel refused with 407 as a response
 // (its request fails with 12157 while it goes on to TLS); Windows reports the 407 as the status.
@@ -105,9 +105,11 @@ TEST(UserProxy, ProxyAskingForCredentialsFailsWithAClearCause) {
 TEST(UserProxy, AutoConfigurationScriptChoosesPerHost) {
     test::HttpServer origin;
     test::HttpServer proxy;
-    proxy.serveBytes("/proxy.pac", "function FindProxyForURL(url, host) {\n"
-                                   "  if (host == \"localhost\") return \"DIRECT\";\n"
-                                   "  return \"PROXY " + proxyName(proxy) + "\";\n}\n");
+    proxy.serveBytes("/proxy.pac",
+                     "function FindProxyForURL(url, host) {\n"
+                     "  if (host == \"localhost\") return \"DIRECT\";\n"
+                     "  return \"PROXY " +
+                         proxyName(proxy) + "\";\n}\n");
     std::string viaProxy = unreachableOrigin + "/a.bin";
     std::string direct = "http://localhost:" + std::to_string(origin.port()) + "/b.bin";
     proxy.serveBytes(viaProxy, "proxied");
@@ -146,7 +148,8 @@ TEST(UserProxy, WithoutUserSettingsTheDownloadGoesDirect) {
     UserProxySettings settings({});
     test::LogCapture log;
     EXPECT_EQ(HttpDownloader().read(origin.url("/f")), "direct");
-    for (const auto& line : log.lines()) EXPECT_THAT(line, testing::Not(HasSubstr("Using the proxy")));
+    for (const auto& line : log.lines())
+        EXPECT_THAT(line, testing::Not(HasSubstr("Using the proxy")));
 }
 
 }  // namespace

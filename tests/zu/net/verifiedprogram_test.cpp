@@ -178,7 +178,8 @@ TEST(VerifiedProgram, StartHandsOverStandardHandles) {
     std::string out;
     char buffer[256];
     DWORD got = 0;
-    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, got);
     CloseHandle(read);
     WaitForSingleObject(process.process.get(), 30000);
     EXPECT_EQ(out, "hello from the child\r\n");

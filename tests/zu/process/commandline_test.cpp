@@ -38,7 +38,8 @@ TEST(SplitCommand, BreaksAtRunsOfBlanksAndKeepsQuotedPartsWhole) {
         {"", {}},
         {" \t ", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(splitCommand(c.text), c.words) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(splitCommand(c.text), c.words) << c.text;
 }
 
 TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
@@ -62,7 +63,8 @@ TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
         {"/c:install /l /q", "\"/c:install /l /q\""},
         {"a\\b", "a\\b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
+    for (const Case& c : cases)
+        EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
 }
 
 TEST(BuildCommandLine, ProgramKeepsItsBackslashesAndArgumentsAreQuoted) {
@@ -71,16 +73,19 @@ TEST(BuildCommandLine, ProgramKeepsItsBackslashesAndArgumentsAreQuoted) {
         Words arguments;
         std::string line;
     } cases[] = {
-        {"C:\\Temp\\ZEV\\Installer.exe", {"install", "viewer", "-lang", "en"},
+        {"C:\\Temp\\ZEV\\Installer.exe",
+         {"install", "viewer", "-lang", "en"},
          "C:\\Temp\\ZEV\\Installer.exe install viewer -lang en"},
-        {"C:\\Documents and Settings\\Temp\\ZEV\\Installer.exe", {"install", ""},
+        {"C:\\Documents and Settings\\Temp\\ZEV\\Installer.exe",
+         {"install", ""},
          "\"C:\\Documents and Settings\\Temp\\ZEV\\Installer.exe\" install \"\""},
         {"C:\\t\\~tabc.tmp", {}, "C:\\t\\~tabc.tmp"},
         {"C:\\a b\\~tabc.tmp", {"-install"}, "\"C:\\a b\\~tabc.tmp\" -install"},
         {"C:\\dir\\", {"x"}, "C:\\dir\\ x"},
         {"C:\\a\tb\\p.exe", {}, "\"C:\\a\tb\\p.exe\""},  // a tab splits as a blank does
     };
-    for (const Case& c : cases) EXPECT_EQ(buildCommandLine(c.program, c.arguments), c.line) << c.program;
+    for (const Case& c : cases)
+        EXPECT_EQ(buildCommandLine(c.program, c.arguments), c.line) << c.program;
 }
 
 TEST(BuildCommandLine, AProgramNameHoldingADoubleQuoteIsRefused) {
@@ -96,7 +101,8 @@ Words windowsSplit(const std::string& line) {
     LPWSTR* argv = CommandLineToArgvW(win32::widen(line).c_str(), &argc);
     Words out;
     if (!argv) return out;
-    for (int i = 0; i < argc; ++i) out.push_back(win32::narrow(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        out.push_back(win32::narrow(argv[i]));
     LocalFree(argv);
     return out;
 }

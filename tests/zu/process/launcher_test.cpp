@@ -30,7 +30,8 @@ std::string readAll(HANDLE h) {
     std::string out;
     char buffer[256];
     DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, got);
     return out;
 }
 

@@ -8,8 +8,7 @@
 namespace {
 
 TEST(QueryEncoding, KeepsTheUnreservedSetAndEncodesEveryOtherByteInLowercaseHex) {
-    const std::string kept =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.!~*'();/?:@&=+$,%";
+    const std::string kept = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.!~*'();/?:@&=+$,%";
     for (int b = 0; b < 256; ++b) {
         std::string in(1, static_cast<char>(b));
         char hex[4];
@@ -28,7 +27,8 @@ TEST(QueryEncoding, Examples) {
         {"caf\xC3\xA9", "caf%c3%a9"},
         {std::string("nul\0end", 7), "nul%00end"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(zu::search::encodeQuery(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(zu::search::encodeQuery(in), out) << in;
 }
 
 }  // namespace

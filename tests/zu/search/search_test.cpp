@@ -116,8 +116,7 @@ TEST_F(SearchRequest, ProviderWithoutApplicationIsIgnoredForTheLatestInstalledAp
 }
 
 TEST_F(SearchRequest, UnknownProviderFallsBackToTheDefaultWithTheFirstProvidersParameters) {
-    files_.writeAppFile("viewer", "appdata.cfg",
-                        "[search]\ndefault = Other\n[[Other]]\nurl = %(app)s|%(csp)s|%(q)s\n");
+    files_.writeAppFile("viewer", "appdata.cfg", "[search]\ndefault = Other\n[[Other]]\nurl = %(app)s|%(csp)s|%(q)s\n");
     // "Nope" has no template: the default application's default provider is used, the map is not rebuilt.
     EXPECT_EQ(url("cats", "ie", "viewer", "Nope"), "viewer|Nope|cats");
 }
@@ -184,8 +183,7 @@ TEST_F(SearchRequest, RequestsFailWhenNoProviderCanBeFound) {
     for (const auto& c : cases) {
         test::SearchFiles files;
         files.writeDesktopConfig(c.desktopConfig);
-        files.writeAppFile("viewer", "appdata.cfg",
-                           "[search]\ndefault = Broken\n[[Broken]]\nurl = %(q)x\n");
+        files.writeAppFile("viewer", "appdata.cfg", "[search]\ndefault = Broken\n[[Broken]]\nurl = %(q)x\n");
         Search search(files, [](const std::string&) { return false; });
         try {
             search.genSearchUrl("cats", "ie", "", "0", c.app, c.provider);
@@ -202,8 +200,8 @@ TEST_F(SearchRequest, CohortThatCannotBeRecordedIsStillSentAndTheFailureLogged) 
     std::string before = test::SearchFiles::read(files_.desktopConfigPath());
     test::LogCapture log;
     EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=2");
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"INFO: cats\n",
-                                                     "INFO: Could not record the search cohort: Not a section: search\n"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "INFO: cats\n", "INFO: Could not record the search cohort: Not a section: search\n"}));
     EXPECT_EQ(test::SearchFiles::read(files_.desktopConfigPath()), before);
     // Other origins need no recording.
     EXPECT_EQ(url("cats", "toolbar", "viewer", "MSN"), "results?q=cats&from=toolbar&sc=");

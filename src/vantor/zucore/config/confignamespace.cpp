@@ -13,7 +13,8 @@ using Node = std::shared_ptr<zu::config::ConfigBase>;
 
 // Follows the texts from `first` on, one lookup each.
 Variant walk(Node node, const std::vector<Variant>& arguments, size_t first) {
-    for (size_t i = first; i < arguments.size(); ++i) node = node->lookup(arguments[i].asText());
+    for (size_t i = first; i < arguments.size(); ++i)
+        node = node->lookup(arguments[i].asText());
     return Variant(node);
 }
 

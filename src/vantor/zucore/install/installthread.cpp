@@ -14,8 +14,8 @@ InstallThread::InstallThread(std::vector<Variant> arguments, zu::application::IZ
     : arguments(std::move(arguments)), application(&application) {}
 
 std::shared_ptr<zu::application::IApplicationWindow> InstallThread::window() const {
-    auto window = std::dynamic_pointer_cast<zu::application::IApplicationWindow>(
-        application->getPlugin("IApplicationWindow"));
+    auto window =
+        std::dynamic_pointer_cast<zu::application::IApplicationWindow>(application->getPlugin("IApplicationWindow"));
     if (!window) throw zu::Exception("No window registered as IApplicationWindow");
     return window;
 }
@@ -51,7 +51,8 @@ void InstallThread::run() {
         zu::logger::info("Installation failed: " + message);
         // Which of refused certificates, refused connections or a full disk it was: the causes tell.
         const std::vector<std::string> chain = zu::causeChain(std::current_exception());
-        for (std::size_t i = 1; i < chain.size(); ++i) zu::logger::info("Caused by: " + chain[i]);
+        for (std::size_t i = 1; i < chain.size(); ++i)
+            zu::logger::info("Caused by: " + chain[i]);
         try {
             onError(message);
         } catch (const std::exception& reportError) {

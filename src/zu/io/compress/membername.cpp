@@ -26,8 +26,12 @@ void checkSegment(std::string_view name, std::string_view segment) {
         if (c < 0x20 || c == 0x7F) refuse(name, "control character");
         switch (ch) {
             case ':': refuse(name, "a drive or an alternate data stream");
-            case '<': case '>': case '"': case '|': case '?': case '*':
-                refuse(name, "a character Windows does not allow in file names");
+            case '<':
+            case '>':
+            case '"':
+            case '|':
+            case '?':
+            case '*': refuse(name, "a character Windows does not allow in file names");
             default: break;
         }
     }
@@ -50,11 +54,13 @@ std::string MemberPath::join(char separator) const {
 bool isReservedDeviceName(std::string_view segment) {
     // Windows looks at the part before the first dot, ignoring trailing spaces there ("NUL .txt").
     std::string_view base = segment.substr(0, segment.find('.'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
     static constexpr std::array<std::string_view, 6> kPlain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     for (auto reserved : kPlain)
         if (equalsIgnoreCase(base, reserved)) return true;
-    if (base.size() >= 4 && (equalsIgnoreCase(base.substr(0, 3), "com") || equalsIgnoreCase(base.substr(0, 3), "lpt"))) {
+    if (base.size() >= 4 &&
+        (equalsIgnoreCase(base.substr(0, 3), "com") || equalsIgnoreCase(base.substr(0, 3), "lpt"))) {
         std::string_view digit = base.substr(3);
         if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
         // Superscript one, two and three in UTF-8 also name the ports.

@@ -16,7 +16,8 @@ constexpr std::uint32_t kLargestImage = 64u << 20;
 std::optional<std::string> unpackImage(std::string_view packed) {
     if (packed.size() < 4) return std::nullopt;
     std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(packed[i]);
+    for (int i = 3; i >= 0; --i)
+        length = (length << 8) | static_cast<unsigned char>(packed[i]);
     if (length > kLargestImage) return std::nullopt;
     packed.remove_prefix(4);
 

@@ -99,7 +99,8 @@ bool isZip64End(ZipSource& source, std::uint64_t position, std::array<unsigned c
     return le32(record.data()) == kZip64EndSignature;
 }
 
-Located fromZip64(ZipSource& source, const EndRecord& end, const std::array<unsigned char, kZip64LocatorSize>& locator) {
+Located fromZip64(ZipSource& source, const EndRecord& end,
+                  const std::array<unsigned char, kZip64LocatorSize>& locator) {
     const std::uint64_t locatorPosition = end.position - kZip64LocatorSize;
     if (le32(&locator[4]) != 0 || le32(&locator[16]) > 1) fail(kMultiPart);
     std::uint64_t declared = le64(&locator[8]);

@@ -77,7 +77,8 @@ void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root) {
     if (!startsWithFolder(target, root.path()))
         throw UnsafeMemberNameException("Unsafe member name " + entry.name + ": outside the destination");
     std::vector<std::wstring> segments;
-    for (const std::string& segment : member.segments) segments.push_back(win32::widen(segment));
+    for (const std::string& segment : member.segments)
+        segments.push_back(win32::widen(segment));
     if (member.folder || entry.isDirectory()) {
         root.makeFolders(segments);
         return;
@@ -87,7 +88,8 @@ void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root) {
     root.makeFolders(std::vector<std::wstring>(segments.begin(), segments.end() - 1));
     NewFile file(root.clearForNewFile(segments));
     std::vector<unsigned char> buffer(kChunk);
-    while (std::size_t n = data.read(buffer)) file.write(std::span<const unsigned char>(buffer.data(), n));
+    while (std::size_t n = data.read(buffer))
+        file.write(std::span<const unsigned char>(buffer.data(), n));
     file.keep();
 }
 
@@ -105,7 +107,8 @@ ZipExtractor::ZipExtractor(std::string archivePath, std::string archiveName)
 void ZipExtractor::extract(const std::string& destination, bool /*rethrow*/) {
     ZipReader reader = ZipReader::openFile(path_);
     std::wstring base = fullPathOf(win32::widen(destination));
-    while (base.size() > 3 && base.back() == L'\\') base.pop_back();
+    while (base.size() > 3 && base.back() == L'\\')
+        base.pop_back();
     if (base.size() == 3 && base.back() == L'\\') base.pop_back();  // a drive root: "C:"
     LinkFreeFolder root = [&] {
         try {

@@ -34,7 +34,8 @@ std::vector<ZipEntry> readCentralDirectory(ZipSource& source, const CentralDirec
     source.readAt(where.offset, directory);
 
     std::vector<ZipEntry> entries;
-    entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(where.entries, directory.size() / kCentralHeaderSize)));
+    entries.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(where.entries, directory.size() / kCentralHeaderSize)));
     std::size_t p = 0;
     for (std::uint64_t i = 0; i < where.entries; ++i) {
         if (directory.size() - p < kCentralHeaderSize) fail("ZIP central directory is truncated");
@@ -82,7 +83,8 @@ void checkShiftedMembers(ZipSource& source, const std::vector<ZipEntry>& entries
 // Members that share or overlap bytes are how "quines" and overlap bombs multiply their output: refused.
 void assignRegions(std::vector<ZipEntry>& entries, const CentralDirectory& where) {
     std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return entries[a].localHeaderOffset < entries[b].localHeaderOffset;
     });
@@ -116,9 +118,9 @@ struct Inflater {
 struct ZipEntryReader::State {
     ZipSource* source = nullptr;
     ZipEntry entry;
-    std::uint64_t nextInput = 0;       // archive offset of the next compressed byte to fetch
-    std::uint64_t inputLeft = 0;       // compressed bytes not fetched yet
-    std::uint64_t outputLeft = 0;      // bytes the member may still yield
+    std::uint64_t nextInput = 0;   // archive offset of the next compressed byte to fetch
+    std::uint64_t inputLeft = 0;   // compressed bytes not fetched yet
+    std::uint64_t outputLeft = 0;  // bytes the member may still yield
     std::uint32_t crc = 0;
     bool streamEnded = false;
     bool finished = false;
@@ -171,8 +173,10 @@ struct ZipEntryReader::State {
             uInt inBefore = z.avail_in;
             int rc = inflate(&z, Z_NO_FLUSH);
             std::size_t produced = room - z.avail_out;
-            if (rc == Z_STREAM_END) streamEnded = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR) fail("Corrupt compressed data" + where());
+            if (rc == Z_STREAM_END)
+                streamEnded = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                fail("Corrupt compressed data" + where());
             if (probing && produced > 0) fail("Data exceeds the declared size" + where());
             if (produced > 0) {
                 outputLeft -= produced;
@@ -214,8 +218,7 @@ ZipEntryReader ZipReader::open(std::size_t index) {
     std::array<unsigned char, kLocalHeaderSize> header;
     source_->readAt(entry.localHeaderOffset, header);
     if (le32(header.data()) != kLocalHeaderSignature) fail("Bad local header" + state->where());
-    std::uint64_t dataStart = entry.localHeaderOffset + kLocalHeaderSize + le16(&header[26]) +
-                              le16(&header[28]);
+    std::uint64_t dataStart = entry.localHeaderOffset + kLocalHeaderSize + le16(&header[26]) + le16(&header[28]);
     if (dataStart > entry.regionEnd || entry.regionEnd - dataStart < entry.compressedSize)
         fail("Member data lies outside its place in the archive" + state->where());
 
@@ -232,7 +235,8 @@ ZipEntryReader ZipReader::open(std::size_t index) {
 void ZipReader::extract(std::size_t index, const Sink& sink) {
     ZipEntryReader reader = open(index);
     std::vector<unsigned char> buffer(kChunk);
-    while (std::size_t n = reader.read(buffer)) sink(std::span<const unsigned char>(buffer.data(), n));
+    while (std::size_t n = reader.read(buffer))
+        sink(std::span<const unsigned char>(buffer.data(), n));
 }
 
 ZipEntryReader::ZipEntryReader(std::unique_ptr<State> state) : state_(std::move(state)) {}

@@ -16,7 +16,8 @@ using zu::config::ConfigText;
 
 std::optional<std::string> recordedCohort(SearchSettings& settings, const std::string& origin) {
     try {
-        auto node = settings.desktopConfig()->section("search")->section("MSN")->section("searchcohort")->lookup(origin);
+        auto node =
+            settings.desktopConfig()->section("search")->section("MSN")->section("searchcohort")->lookup(origin);
         if (auto text = std::dynamic_pointer_cast<ConfigText>(node)) return text->value();
     } catch (...) {
         // Not recorded (yet).

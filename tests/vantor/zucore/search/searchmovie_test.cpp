@@ -94,7 +94,8 @@ TEST_F(SearchMovie, GeneratesSearchAddresses) {
         // sbs must be a number.
         {str("dogs") + str("ie") + str("") + str("0") + str("") + str(""), "<null/>"},
     };
-    for (const auto& s : steps) EXPECT_EQ(call(invoke(kGen, s.arguments)), s.reply) << s.arguments;
+    for (const auto& s : steps)
+        EXPECT_EQ(call(invoke(kGen, s.arguments)), s.reply) << s.arguments;
     EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()),
               "desktopid = {DESKTOP}\n"
               "[appregistry]\n[[viewer]]\ninstalled = 20230105\n[[player]]\ninstalled = 20240301\n"

@@ -53,13 +53,12 @@ protected:
 TEST_F(SearchCalls, RegistersTheSixFunctionsInOrder) {
     SearchNamespace search(application_);
     EXPECT_EQ(search.name(), "search");
-    EXPECT_EQ(search.memberNames(),
-              (std::map<int32_t, std::string>{{1, "GenSearchUrl"},
-                                              {2, "GetSearchTextForApp"},
-                                              {3, "GetSearchBrandForApp"},
-                                              {4, "IsSearchProtectionEnabled"},
-                                              {5, "EnableSearchProtection"},
-                                              {6, "DisableSearchProtection"}}));
+    EXPECT_EQ(search.memberNames(), (std::map<int32_t, std::string>{{1, "GenSearchUrl"},
+                                                                    {2, "GetSearchTextForApp"},
+                                                                    {3, "GetSearchBrandForApp"},
+                                                                    {4, "IsSearchProtectionEnabled"},
+                                                                    {5, "EnableSearchProtection"},
+                                                                    {6, "DisableSearchProtection"}}));
 }
 
 class GenSearchUrlCalls : public SearchCalls {
@@ -73,8 +72,8 @@ protected:
     }
     std::string gen(const std::string& text, long double sbs, const std::string& provider = "Other",
                     const std::string& from = "ie") {
-        return call("GenSearchUrl", {Variant(text), Variant(from), Variant("f1"), number(sbs), Variant("viewer"),
-                                     Variant(provider)});
+        return call("GenSearchUrl",
+                    {Variant(text), Variant(from), Variant("f1"), number(sbs), Variant("viewer"), Variant(provider)});
     }
 };
 
@@ -140,12 +139,10 @@ TEST_F(GenSearchUrlCalls, CohortThatCannotBeSavedIsStillSentAndTheCauseLogged) {
         win32::UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
-        EXPECT_EQ(gen("cats and dogs", 0, "MSN"),
-                  "<string>results?q=cats%20and%20dogs&amp;from=ie&amp;sc=1</string>");
+        EXPECT_EQ(gen("cats and dogs", 0, "MSN"), "<string>results?q=cats%20and%20dogs&amp;from=ie&amp;sc=1</string>");
         ASSERT_EQ(lines_.size(), 3u);
-        EXPECT_EQ(lines_[2], "INFO: Could not record the search cohort: Unable to read " +
-                                 zu::config::baseDir() + "/config/desktopconfig.cfg: " +
-                                 win32::errorText(ERROR_SHARING_VIOLATION) + "\n");
+        EXPECT_EQ(lines_[2], "INFO: Could not record the search cohort: Unable to read " + zu::config::baseDir() +
+                                 "/config/desktopconfig.cfg: " + win32::errorText(ERROR_SHARING_VIOLATION) + "\n");
     }
     EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()), before);
     // The cohort stays in the cached tree: later requests send it without deciding or saving again.
@@ -205,9 +202,9 @@ TEST_F(SearchCalls, MissingArgumentsFailAsInTheOtherNamespaces) {
 TEST_F(GenSearchUrlCalls, NoInstalledApplicationAnswersTheNullElement) {
     files_.writeDesktopConfig("[appregistry]\n[[viewer]]\ninstalled =\n");
     zu::config::resetConfigCachesForTesting();
-    EXPECT_EQ(call("GenSearchUrl", {Variant("cats"), Variant("ie"), Variant("f"), number(1), Variant(""),
-                                    Variant("MSN")}),
-              "<null/>");
+    EXPECT_EQ(
+        call("GenSearchUrl", {Variant("cats"), Variant("ie"), Variant("f"), number(1), Variant(""), Variant("MSN")}),
+        "<null/>");
 }
 
 class SearchObjectCalls : public SearchCalls {
@@ -220,8 +217,8 @@ std::unique_ptr<test::SearchServerRegistration> SearchObjectCalls::registration_
 
 TEST_F(SearchObjectCalls, TextAndBrandComeFromTheSearchObject) {
     EXPECT_EQ(call("GetSearchTextForApp", {Variant("viewer")}), "<string>Search the web with viewer</string>");
-    EXPECT_EQ(lines_, (std::vector<std::string>{"INFO: GetSearchTextForApp\n",
-                                                "INFO: HRESULT for GetSearchTextForApp: 0\n"}));
+    EXPECT_EQ(lines_,
+              (std::vector<std::string>{"INFO: GetSearchTextForApp\n", "INFO: HRESULT for GetSearchTextForApp: 0\n"}));
     EXPECT_EQ(call("GetSearchBrandForApp", {Variant("viewer")}), "<string>viewer Search</string>");
     EXPECT_EQ(lines_.back(), "INFO: GetSearchBrandForApp\n");
     // A failing method: its HRESULT is logged and the answer is the empty text.

@@ -29,8 +29,7 @@ inline DWORD runSearchServer(const std::string& argument) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                        &pi))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         throw std::runtime_error("cannot start " + searchServerPath());
     win32::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     WaitForSingleObject(process.get(), 30000);
@@ -47,8 +46,8 @@ public:
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         // {F1911C41-D26B-4046-A91A-97AC89E8B3C6}
         const CLSID clsid = {0xf1911c41, 0xd26b, 0x4046, {0xa9, 0x1a, 0x97, 0xac, 0x89, 0xe8, 0xb3, 0xc6}};
-        HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                      reinterpret_cast<void**>(&keeper_));
+        HRESULT hr =
+            CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&keeper_));
         if (FAILED(hr)) throw std::runtime_error("the search object cannot be created: " + std::to_string(hr));
     }
     ~SearchServerRegistration() {

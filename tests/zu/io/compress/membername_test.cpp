@@ -122,8 +122,8 @@ TEST(ZipNames, Utf8IsJudgedWithinTheViewOnly) {
         std::size_t length;
         bool valid;
     };
-    for (const Case& c : {Case{2, true}, Case{3, false}, Case{4, true}, Case{5, false}, Case{6, false},
-                          Case{7, true}, Case{8, false}, Case{10, false}, Case{11, true}}) {
+    for (const Case& c : {Case{2, true}, Case{3, false}, Case{4, true}, Case{5, false}, Case{6, false}, Case{7, true},
+                          Case{8, false}, Case{10, false}, Case{11, true}}) {
         EXPECT_EQ(zu::io::compress::isValidUtf8(std::string_view(memory.data(), c.length)), c.valid) << c.length;
     }
 }

@@ -10,7 +10,8 @@ namespace {
 
 std::string lengthField(std::uint32_t length) {
     std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
     return out;
 }
 
@@ -24,11 +25,14 @@ std::string zlibStream(const std::string& bytes) {
     return out;
 }
 
-std::string pack(const std::string& bytes) { return lengthField(static_cast<std::uint32_t>(bytes.size())) + zlibStream(bytes); }
+std::string pack(const std::string& bytes) {
+    return lengthField(static_cast<std::uint32_t>(bytes.size())) + zlibStream(bytes);
+}
 
 std::string sampleImage() {
     std::string image = "MZ";
-    for (int i = 0; i < 200000; ++i) image.push_back(static_cast<char>((i * 7919) % 251));
+    for (int i = 0; i < 200000; ++i)
+        image.push_back(static_cast<char>((i * 7919) % 251));
     return image;
 }
 
@@ -57,7 +61,8 @@ TEST(PackedImage, DamagedPacksAreRefused) {
         {"flipped bits", flipped},
         {"not zlib at all", lengthField(5) + "hello"},
     };
-    for (const auto& c : cases) EXPECT_EQ(zu::io::compress::unpackImage(c.packed), std::nullopt) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(zu::io::compress::unpackImage(c.packed), std::nullopt) << c.what;
 }
 
 }  // namespace

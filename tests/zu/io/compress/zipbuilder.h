@@ -18,9 +18,9 @@ struct ZipMember {
     std::optional<std::uint32_t> crc, compressedSize, uncompressedSize, localOffset;
     std::optional<std::uint16_t> diskStart;
     std::string centralExtra;
-    std::optional<std::string> localName;     // a different name in the local header
-    std::optional<std::string> payload;       // raw member data instead of the (compressed) data
-    std::string centralComment;                      // the member's comment in the central directory
+    std::optional<std::string> localName;               // a different name in the local header
+    std::optional<std::string> payload;                 // raw member data instead of the (compressed) data
+    std::string centralComment;                         // the member's comment in the central directory
     std::optional<std::uint16_t> centralCommentLength;  // a different comment length than written
     // ZIP64 form: full sizes and offset in the central header, the 64-bit values in an extra field before
     // centralExtra (cut short by zip64FieldShortBy bytes; zip64CompressedSize replaces the true value).
@@ -119,8 +119,10 @@ inline std::string buildZip(const std::vector<ZipMember>& members, const ZipEnd&
         put32(directory, m.zip64 ? 0xFFFFFFFF : usize);
         std::string centralExtra = m.centralExtra;
         if (m.zip64)
-            centralExtra = zip64Field(m.zip64UncompressedSize.value_or(usize), m.zip64CompressedSize.value_or(csize),
-                                      m.zip64LocalOffset.value_or(m.localOffset.value_or(offset)), m.zip64FieldShortBy) + centralExtra;
+            centralExtra =
+                zip64Field(m.zip64UncompressedSize.value_or(usize), m.zip64CompressedSize.value_or(csize),
+                           m.zip64LocalOffset.value_or(m.localOffset.value_or(offset)), m.zip64FieldShortBy) +
+                centralExtra;
         put16(directory, static_cast<std::uint32_t>(m.name.size()));
         put16(directory, static_cast<std::uint32_t>(centralExtra.size()));
         put16(directory, m.centralCommentLength.value_or(static_cast<std::uint16_t>(m.centralComment.size())));

@@ -101,7 +101,8 @@ protected:
 
 TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
     // ZIP64 forms, data descriptors and a stub before the archive come out the same.
-    for (const char* archive : {"deflated.zip", "stored.zip", "zip64-tree.zip", "streamed.zip", "sfx.zip", "sfx64.zip"}) {
+    for (const char* archive :
+         {"deflated.zip", "stored.zip", "zip64-tree.zip", "streamed.zip", "sfx.zip", "sfx64.zip"}) {
         SCOPED_TRACE(archive);
         fs::remove_all(destination_);
         ZipExtractor(test::archiveDir() + "/" + archive).extract(dest(), true);
@@ -117,7 +118,8 @@ TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
             }
         }
         std::size_t written = 0;
-        for (auto& entry : fs::recursive_directory_iterator(destination_)) (void)entry, ++written;
+        for (auto& entry : fs::recursive_directory_iterator(destination_))
+            (void)entry, ++written;
         EXPECT_EQ(written, count);
     }
     EXPECT_TRUE(fs::exists(destination_ / L"\u65E5\u672C\u8A9E" / L"\u30D5\u30A1\u30A4\u30EB.txt"));
@@ -138,10 +140,24 @@ TEST_F(ZipExtractorTest, FileWithoutItsFolderMemberCreatesTheFolder) {
 }
 
 TEST_F(ZipExtractorTest, UnsafeMemberEndsTheExtractionAndNothingLandsOutsideTheDestination) {
-    const char* unsafe[] = {"../escaped.txt", "sub/../../escaped2.txt", "..\\escaped3.txt", "/abs.txt",
-                            "\\abs2.txt", "C:\\Windows\\evil.dll", "C:evil.txt", "\\\\server\\share\\x.txt",
-                            "//server/share/y.txt", "good.txt:stream", "CON", "nul.txt", "com1.log", "lpt9",
-                            "aux/inner.txt", "trail.", "trail /x.txt", "wild*.txt"};
+    const char* unsafe[] = {"../escaped.txt",
+                            "sub/../../escaped2.txt",
+                            "..\\escaped3.txt",
+                            "/abs.txt",
+                            "\\abs2.txt",
+                            "C:\\Windows\\evil.dll",
+                            "C:evil.txt",
+                            "\\\\server\\share\\x.txt",
+                            "//server/share/y.txt",
+                            "good.txt:stream",
+                            "CON",
+                            "nul.txt",
+                            "com1.log",
+                            "lpt9",
+                            "aux/inner.txt",
+                            "trail.",
+                            "trail /x.txt",
+                            "wild*.txt"};
     for (const char* name : unsafe) {
         SCOPED_TRACE(name);
         fs::remove_all(destination_);
@@ -181,24 +197,40 @@ TEST_F(ZipExtractorTest, MemberThatCannotBeWrittenAsStoredFailsTheExtraction) {
     struct Case {
         const char* title;
         test::ZipMember member;
-        const char* reason;       // the text after "Cannot unpack bad.bin from archive.zip: "
-        bool oldFileStays;        // refused before anything on disk is changed
+        const char* reason;  // the text after "Cannot unpack bad.bin from archive.zip: "
+        bool oldFileStays;   // refused before anything on disk is changed
     } cases[] = {
-        {"CRC-32 mismatch after a large part was written", {.name = "bad.bin", .data = big, .crc = 0xDEADBEEF},
-         "CRC-32 mismatch in ZIP member bad.bin", false},
-        {"CRC-32 mismatch, stored", {.name = "bad.bin", .data = "stored", .method = 0, .crc = 1},
-         "CRC-32 mismatch in ZIP member bad.bin", false},
-        {"more data than declared", {.name = "bad.bin", .data = big, .uncompressedSize = 1000},
-         "Data exceeds the declared size in ZIP member bad.bin", false},
-        {"less data than declared", {.name = "bad.bin", .data = big, .uncompressedSize = 300001},
-         "Data ends before the declared size in ZIP member bad.bin", false},
-        {"stored member whose sizes differ", {.name = "bad.bin", .data = "short", .method = 0, .uncompressedSize = 6},
-         "Stored member with differing sizes in ZIP member bad.bin", true},
-        {"deflate data cut short", {.name = "bad.bin", .data = big, .payload = deflated.substr(0, deflated.size() / 2)},
-         "Compressed data is truncated in ZIP member bad.bin", false},
-        {"unsupported method", {.name = "bad.bin", .data = "x", .method = 12, .payload = std::string("BZh9")},
-         "Unsupported compression method 12 in ZIP member bad.bin", true},
-        {"encrypted", {.name = "bad.bin", .data = "x", .flags = 1}, "Encrypted ZIP members are not supported in ZIP member bad.bin",
+        {"CRC-32 mismatch after a large part was written",
+         {.name = "bad.bin", .data = big, .crc = 0xDEADBEEF},
+         "CRC-32 mismatch in ZIP member bad.bin",
+         false},
+        {"CRC-32 mismatch, stored",
+         {.name = "bad.bin", .data = "stored", .method = 0, .crc = 1},
+         "CRC-32 mismatch in ZIP member bad.bin",
+         false},
+        {"more data than declared",
+         {.name = "bad.bin", .data = big, .uncompressedSize = 1000},
+         "Data exceeds the declared size in ZIP member bad.bin",
+         false},
+        {"less data than declared",
+         {.name = "bad.bin", .data = big, .uncompressedSize = 300001},
+         "Data ends before the declared size in ZIP member bad.bin",
+         false},
+        {"stored member whose sizes differ",
+         {.name = "bad.bin", .data = "short", .method = 0, .uncompressedSize = 6},
+         "Stored member with differing sizes in ZIP member bad.bin",
+         true},
+        {"deflate data cut short",
+         {.name = "bad.bin", .data = big, .payload = deflated.substr(0, deflated.size() / 2)},
+         "Compressed data is truncated in ZIP member bad.bin",
+         false},
+        {"unsupported method",
+         {.name = "bad.bin", .data = "x", .method = 12, .payload = std::string("BZh9")},
+         "Unsupported compression method 12 in ZIP member bad.bin",
+         true},
+        {"encrypted",
+         {.name = "bad.bin", .data = "x", .flags = 1},
+         "Encrypted ZIP members are not supported in ZIP member bad.bin",
          true},
     };
     for (const Case& c : cases) {
@@ -206,8 +238,8 @@ TEST_F(ZipExtractorTest, MemberThatCannotBeWrittenAsStoredFailsTheExtraction) {
         fs::remove_all(destination_);
         fs::create_directories(destination_);
         test::writeFile(destination_ / "bad.bin", "old");
-        std::string archive = writeArchive(
-            test::buildZip({{.name = "before.txt", .data = "before"}, c.member, {.name = "after.txt", .data = "after"}}));
+        std::string archive = writeArchive(test::buildZip(
+            {{.name = "before.txt", .data = "before"}, c.member, {.name = "after.txt", .data = "after"}}));
         Outcome outcome = extractCatching(archive, dest());
         EXPECT_EQ(outcome.message, std::string("Cannot unpack bad.bin from archive.zip: ") + c.reason);
         EXPECT_TRUE(outcome.causeIs<ZipException>());
@@ -257,7 +289,8 @@ TEST_F(ZipExtractorTest, FolderAndFileInEachOthersPlaceFail) {
     EXPECT_THAT(folderInTheWay.message, HasSubstr("a folder stands where the file goes"));
     EXPECT_TRUE(fs::is_directory(destination_ / "taken.txt" / "inner"));
 
-    Outcome fileInTheWay = extractCatching(writeArchive(test::buildZip({{.name = "bin/a.dll", .data = "new"}})), dest());
+    Outcome fileInTheWay =
+        extractCatching(writeArchive(test::buildZip({{.name = "bin/a.dll", .data = "new"}})), dest());
     EXPECT_THAT(fileInTheWay.message, StartsWith("Cannot unpack bin/a.dll from archive.zip: "));
     EXPECT_EQ(test::readFile(destination_ / "bin"), "a file where a folder goes");
 }

@@ -23,7 +23,8 @@ ZipReader readerOf(const std::string& bytes) { return ZipReader(std::make_unique
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -55,17 +56,24 @@ TEST(ZipReader, RealArchivesUseTheMethodsTheyWereMadeWith) {
     ZipReader deflated = ZipReader::openFile(test::archiveDir() + "/deflated.zip");
     ZipReader stored = ZipReader::openFile(test::archiveDir() + "/stored.zip");
     std::map<std::string, std::uint16_t> methods;
-    for (const auto& e : deflated.entries()) methods[e.name] = e.method;
+    for (const auto& e : deflated.entries())
+        methods[e.name] = e.method;
     EXPECT_EQ(methods["docs/readme.txt"], 8);
     EXPECT_EQ(methods["docs/empty.txt"], 0);
-    for (const auto& e : stored.entries()) EXPECT_EQ(e.method, 0) << e.name;
+    for (const auto& e : stored.entries())
+        EXPECT_EQ(e.method, 0) << e.name;
 }
 
 TEST(ZipReader, ReadsNonAsciiNamesAsUtf8) {
     ZipReader reader = ZipReader::openFile(test::archiveDir() + "/deflated.zip");
     std::map<std::string, std::string> byName;
-    for (std::size_t i = 0; i < reader.entries().size(); ++i) byName[reader.entries()[i].name] = contentOf(reader, i);
-    EXPECT_EQ(byName.at("\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9.txt"), "Gr\xC3\xBC\xC3\x9F" "e\n");
+    for (std::size_t i = 0; i < reader.entries().size(); ++i)
+        byName[reader.entries()[i].name] = contentOf(reader, i);
+    EXPECT_EQ(byName.at("\xC3\xBCn\xC3\xAF"
+                        "c\xC3\xB8"
+                        "d\xC3\xA9.txt"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e\n");
     EXPECT_EQ(byName.at("日本語/ファイル.txt"), "こんにちは\n");
     EXPECT_TRUE(byName.count("日本語/"));
 }
@@ -164,13 +172,16 @@ TEST(ZipReader, MissingFileIsAZipException) {
 
 TEST(ZipReader, OneByteReadsGiveTheSameDataAsLargeOnes) {
     std::string big;
-    for (int i = 0; i < 5000; ++i) big += "row " + std::to_string(i) + "\n";
-    ZipReader reader = readerOf(test::buildZip({{.name = "d.txt", .data = big}, {.name = "s.txt", .data = big, .method = 0}}));
+    for (int i = 0; i < 5000; ++i)
+        big += "row " + std::to_string(i) + "\n";
+    ZipReader reader =
+        readerOf(test::buildZip({{.name = "d.txt", .data = big}, {.name = "s.txt", .data = big, .method = 0}}));
     for (std::size_t i = 0; i < 2; ++i) {
         ZipEntryReader stream = reader.open(i);
         std::string out;
         unsigned char byte;
-        while (stream.read(std::span(&byte, 1)) == 1) out += static_cast<char>(byte);
+        while (stream.read(std::span(&byte, 1)) == 1)
+            out += static_cast<char>(byte);
         EXPECT_EQ(out, big);
         EXPECT_EQ(stream.read(std::span(&byte, 1)), 0u);
     }
@@ -238,80 +249,99 @@ std::vector<HostileCase> hostileCases() {
          "ZIP central directory is truncated"},
         {"directory not at its offset", buildZip({a}, ZipEnd{.directoryOffset = 0}), true,
          "ZIP central directory is corrupt"},
-        {"local header beyond the directory", buildZip({ZipMember{.name = "a", .data = "x", .localOffset = 0x00FFFFFF}}), true,
+        {"local header beyond the directory",
+         buildZip({ZipMember{.name = "a", .data = "x", .localOffset = 0x00FFFFFF}}), true,
          "ZIP members overlap or lie outside the archive"},
         {"two members at one offset", buildZip({a, ZipMember{.name = "b", .data = "x", .localOffset = 0}}), true,
          "ZIP members overlap or lie outside the archive"},
-        {"compressed size overruns the next member", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 500}, b}), true,
+        {"compressed size overruns the next member",
+         buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 500}, b}), true,
          "ZIP members overlap or lie outside the archive"},
         // Deflated "x" is 3 bytes: 13 runs 10 bytes into the next local header, less than a header's length.
         {"compressed size runs a little into the next header",
          buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 13}, b}), true,
          "ZIP members overlap or lie outside the archive"},
         // Without a locator full end-record fields are taken as they stand, and then do not fit.
-        {"ZIP64 locator naming a local header", buildZip({a}, ZipEnd{.zip64Locator = true}), true, "ZIP central directory is corrupt"},
-        {"ZIP64 entry count without a locator", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true, "ZIP central directory is truncated"},
+        {"ZIP64 locator naming a local header", buildZip({a}, ZipEnd{.zip64Locator = true}), true,
+         "ZIP central directory is corrupt"},
+        {"ZIP64 entry count without a locator", buildZip({a}, ZipEnd{.entries = 0xFFFF}), true,
+         "ZIP central directory is truncated"},
         {"ZIP64 directory offset without a locator", buildZip({a}, ZipEnd{.directoryOffset = 0xFFFFFFFF}), true,
          "ZIP central directory lies outside the archive"},
-        {"ZIP64 member sizes without their field", buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 0xFFFFFFFF, .uncompressedSize = 0xFFFFFFFF}}), true,
-         "ZIP central directory is corrupt"},
-        {"ZIP64 locator pointing outside", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = 0xFFFFFFFFFFFFull}), true,
-         "ZIP central directory lies outside the archive"},
-        {"ZIP64 locator pointing past the record", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt + 1}), true,
+        {"ZIP64 member sizes without their field",
+         buildZip({ZipMember{.name = "a", .data = "x", .compressedSize = 0xFFFFFFFF, .uncompressedSize = 0xFFFFFFFF}}),
+         true, "ZIP central directory is corrupt"},
+        {"ZIP64 locator pointing outside", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = 0xFFFFFFFFFFFFull}),
+         true, "ZIP central directory lies outside the archive"},
+        {"ZIP64 locator pointing past the record",
+         buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt + 1}), true,
          "ZIP central directory lies outside the archive"},
         // Found before the locator, the record would say 6 bytes lead the archive; its directory offset says none.
-        {"ZIP64 locator pointing before the record", buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt - 6}), true,
+        {"ZIP64 locator pointing before the record",
+         buildZip({a}, ZipEnd{.zip64 = true, .zip64RecordOffset = zip64RecordAt - 6}), true,
          "ZIP central directory is corrupt"},
-        {"ZIP64 record with a wrong signature", buildZip({a}, ZipEnd{.zip64 = true, .zip64Signature = 0x06064b51}), true,
-         "ZIP central directory is corrupt"},
+        {"ZIP64 record with a wrong signature", buildZip({a}, ZipEnd{.zip64 = true, .zip64Signature = 0x06064b51}),
+         true, "ZIP central directory is corrupt"},
         {"ZIP64 record contradicting the end record", buildZip({a}, ZipEnd{.entries = 2, .zip64 = true}), true,
          "ZIP central directory is corrupt"},
-        {"ZIP64 record counting more members than the directory holds", buildZip({a}, ZipEnd{.zip64 = true, .zip64Entries = 3}), true,
-         "ZIP central directory is truncated"},
+        {"ZIP64 record counting more members than the directory holds",
+         buildZip({a}, ZipEnd{.zip64 = true, .zip64Entries = 3}), true, "ZIP central directory is truncated"},
         {"ZIP64 record on another disk", buildZip({a}, ZipEnd{.zip64 = true, .zip64Disk = 1}), true,
          "Multi-part ZIP archives are not supported"},
         {"ZIP64 field too short", buildZip({zip64Member([](ZipMember& m) { m.zip64FieldShortBy = 8; })}), true,
          "ZIP central directory is corrupt"},
-        {"ZIP64 sizes overlapping the next member", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 500; }), b}), true,
+        {"ZIP64 sizes overlapping the next member",
+         buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 500; }), b}), true,
          "ZIP members overlap or lie outside the archive"},
-        {"ZIP64 compressed size past 4 GiB", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 0x100000000ull; })}), true,
+        {"ZIP64 compressed size past 4 GiB",
+         buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = 0x100000000ull; })}), true,
          "ZIP members overlap or lie outside the archive"},
-        {"ZIP64 compressed size at the 64-bit limit", buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = ~0ull; })}), true,
+        {"ZIP64 compressed size at the 64-bit limit",
+         buildZip({zip64Member([](ZipMember& m) { m.zip64CompressedSize = ~0ull; })}), true,
          "ZIP members overlap or lie outside the archive"},
         {"ZIP64 offset that wraps with leading data",
-         buildZip({zip64Member([](ZipMember& m) { m.zip64LocalOffset = ~0ull - 10; })}, ZipEnd{.leading = std::string(1000, 'z')}), true,
-         "ZIP members overlap or lie outside the archive"},
+         buildZip({zip64Member([](ZipMember& m) { m.zip64LocalOffset = ~0ull - 10; })},
+                  ZipEnd{.leading = std::string(1000, 'z')}),
+         true, "ZIP members overlap or lie outside the archive"},
         {"leading data before a corrupt directory", leadingCorrupt, true, "ZIP central directory is corrupt"},
-        {"ZIP64 size smaller than the data", buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 1; })}), false,
-         "Data exceeds the declared size in ZIP member a.txt"},
-        {"ZIP64 size past 4 GiB", buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 0x100000011ull; })}), false,
+        {"ZIP64 size smaller than the data", buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 1; })}),
+         false, "Data exceeds the declared size in ZIP member a.txt"},
+        {"ZIP64 size past 4 GiB",
+         buildZip({zip64Member([](ZipMember& m) { m.zip64UncompressedSize = 0x100000011ull; })}), false,
          "Data ends before the declared size in ZIP member a.txt"},
-        {"split archive", buildZip({a}, ZipEnd{.disk = 1, .directoryDisk = 1}), true, "Multi-part ZIP archives are not supported"},
+        {"split archive", buildZip({a}, ZipEnd{.disk = 1, .directoryDisk = 1}), true,
+         "Multi-part ZIP archives are not supported"},
         {"member on another disk", buildZip({ZipMember{.name = "a", .data = "x", .diskStart = 2}}), true,
          "Multi-part ZIP archives are not supported"},
-        {"bad CRC", buildZip({ZipMember{.name = "a", .data = "x", .crc = 1}}), false, "CRC-32 mismatch in ZIP member a"},
-        {"declared larger than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 10}}), false,
-         "Data ends before the declared size in ZIP member a"},
-        {"declared smaller than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 1}}), false,
-         "Data exceeds the declared size in ZIP member a"},
-        {"stored sizes differ", buildZip({ZipMember{.name = "a", .data = "xyz", .method = 0, .uncompressedSize = 2}}), false,
-         "Stored member with differing sizes in ZIP member a"},
+        {"bad CRC", buildZip({ZipMember{.name = "a", .data = "x", .crc = 1}}), false,
+         "CRC-32 mismatch in ZIP member a"},
+        {"declared larger than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 10}}),
+         false, "Data ends before the declared size in ZIP member a"},
+        {"declared smaller than the data", buildZip({ZipMember{.name = "a", .data = "xyz", .uncompressedSize = 1}}),
+         false, "Data exceeds the declared size in ZIP member a"},
+        {"stored sizes differ", buildZip({ZipMember{.name = "a", .data = "xyz", .method = 0, .uncompressedSize = 2}}),
+         false, "Stored member with differing sizes in ZIP member a"},
         {"garbage instead of deflate", buildZip({ZipMember{.name = "a", .data = "x", .payload = garbage}}), false,
          "Corrupt compressed data in ZIP member a"},
-        {"deflate stream cut short", buildZip({ZipMember{.name = "a", .data = std::string(3000, 'q') + garbage,
-                                                         .payload = test::deflateRaw(std::string(3000, 'q') + garbage).substr(0, 8)}}),
+        {"deflate stream cut short",
+         buildZip({ZipMember{.name = "a",
+                             .data = std::string(3000, 'q') + garbage,
+                             .payload = test::deflateRaw(std::string(3000, 'q') + garbage).substr(0, 8)}}),
          false, "Compressed data is truncated in ZIP member a"},
         {"unsupported method", buildZip({ZipMember{.name = "a", .data = "x", .method = 12}}), false,
          "Unsupported compression method 12 in ZIP member a"},
         {"encrypted member", buildZip({ZipMember{.name = "a", .data = "x", .flags = 1}}), false,
          "Encrypted ZIP members are not supported in ZIP member a"},
-        {"local header signature missing", [&] {
+        {"local header signature missing",
+         [&] {
              std::string s = buildZip({a});
              s[0] = 'X';
              return s;
-         }(), false, "Bad local header in ZIP member a.txt"},
-        {"local name pushes the data past its place", buildZip({ZipMember{.name = "a", .data = "x", .localName = std::string(100, 'n')},
-                                                                ZipMember{.name = "b", .data = "y", .localOffset = 40}}),
+         }(),
+         false, "Bad local header in ZIP member a.txt"},
+        {"local name pushes the data past its place",
+         buildZip({ZipMember{.name = "a", .data = "x", .localName = std::string(100, 'n')},
+                   ZipMember{.name = "b", .data = "y", .localOffset = 40}}),
          false, "Member data lies outside its place in the archive in ZIP member a"},
     };
 }
@@ -322,7 +352,8 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         try {
             ZipReader reader = readerOf(c.archive);
             EXPECT_FALSE(c.failsOnOpen) << "opened";
-            for (std::size_t i = 0; i < reader.entries().size(); ++i) contentOf(reader, i);
+            for (std::size_t i = 0; i < reader.entries().size(); ++i)
+                contentOf(reader, i);
             ADD_FAILURE() << "no error";
         } catch (const ZipException& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -340,11 +371,15 @@ TEST(ZipReader, DirectoryEntryMustFitNameExtraAndCommentInsideTheDirectory) {
         bool accepted;
     } cases[] = {
         {"comment fits exactly", {.name = "a.txt", .data = "a", .centralComment = "hello"}, true},
-        {"extra and comment fit exactly", {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello"}, true},
+        {"extra and comment fit exactly",
+         {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello"},
+         true},
         {"comment one byte past the end",
-         {.name = "a.txt", .data = "a", .centralComment = "hello", .centralCommentLength = 6}, false},
+         {.name = "a.txt", .data = "a", .centralComment = "hello", .centralCommentLength = 6},
+         false},
         {"extra and comment one byte past the end",
-         {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello", .centralCommentLength = 6}, false},
+         {.name = "a.txt", .data = "a", .centralExtra = extra, .centralComment = "hello", .centralCommentLength = 6},
+         false},
         {"comment alone one byte past the end", {.name = "a.txt", .data = "a", .centralCommentLength = 1}, false},
     };
     for (const Case& c : cases) {
@@ -401,8 +436,9 @@ TEST(ZipReader, EndRecordEndingExactlyAtTheEndIsFoundAndOneByteShortIsRefused) {
 }
 
 TEST(ZipReader, OtherMembersStayReadableNextToABrokenOne) {
-    ZipReader reader = readerOf(test::buildZip(
-        {{.name = "bad", .data = "x", .crc = 7}, {.name = "good", .data = "fine"}, {.name = "odd", .data = "y", .method = 99}}));
+    ZipReader reader = readerOf(test::buildZip({{.name = "bad", .data = "x", .crc = 7},
+                                                {.name = "good", .data = "fine"},
+                                                {.name = "odd", .data = "y", .method = 99}}));
     EXPECT_THROW(contentOf(reader, 0), ZipException);
     EXPECT_EQ(contentOf(reader, 1), "fine");
     EXPECT_THROW(contentOf(reader, 2), ZipException);
