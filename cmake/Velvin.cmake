@@ -59,10 +59,30 @@ function(velvin_setting name test_value release_value description)
   set(${name} "${default}" CACHE STRING "${description}")
 endfunction()
 
-option(VELVIN_WERROR "Treat warnings as errors (CI)" OFF)
+option(VELVIN_WERROR "Treat warnings as errors" ON)
 function(velvin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
                          $<$<BOOL:${VELVIN_WERROR}>:-Werror>)
+endfunction()
+
+# velvin_warn_every_target(<dir>): the warning flags for every compiled target made in <dir> and the
+# folders below it (libraries, the program, tests, fixtures, fuzzers, benchmarks), whoever wrote its
+# add_* call. Outside code (googletest) keeps its own flags.
+function(velvin_warn_every_target dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      velvin_warnings(${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS folders)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${folder}" NORMALIZE inside)
+    if(inside)
+      velvin_warn_every_target(${folder})
+    endif()
+  endforeach()
 endfunction()
 
 # velvin_library(<name> [PURE] SOURCES <files...> [DEPS <libraries...>])
@@ -80,7 +100,6 @@ function(velvin_library name)
     velvin_delay_substitute(deps ${L_DEPS})
     target_link_libraries(${name} PUBLIC ${deps})
   endif()
-  velvin_warnings(${name})
 endfunction()
 
 # velvin_test(<name> [WIN] SOURCES <files...> LIBS <libraries...>)
@@ -94,7 +113,6 @@ function(velvin_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  velvin_warnings(${name})
   velvin_split_debug(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 180

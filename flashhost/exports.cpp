@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/finboxapi.h"
 #include "heap.h"
 #include "hostwindow.h"
-#include "installer/finboxapi.h"
 #include "list.h"
 #include "movieplayer.h"
 #include "moviescript.h"

@@ -4,8 +4,8 @@
 // listener, or answers a call into the movie, runs on the window's own thread.
 #include <windows.h>
 
+#include "abi/finboxapi.h"
 #include "heap.h"
-#include "installer/finboxapi.h"
 #include "lock.h"
 #include "text.h"
 

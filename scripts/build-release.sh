@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 dir=build/release/src/installer
 exe=$dir/VelvinDesktopInstaller.exe
 unsigned=$dir/VelvinDesktopInstaller.unsigned.exe
-cmake --preset release -DVELVIN_WERROR="${VELVIN_WERROR:-OFF}" >/dev/null
+cmake --preset release -DVELVIN_WERROR="${VELVIN_WERROR:-ON}" >/dev/null
 # No signed file of an earlier build survives: the build signs afresh, or there is none.
 rm -f "$exe"
 cmake --build --preset release -j "${VELVIN_JOBS:-$(nproc)}"

@@ -2,12 +2,16 @@
 # Sets up, builds and runs every test: the pure modules natively under ASan/UBSan, everything under
 # wine64 (with an Xvfb display), the 32-bit test build's suite under emulated 32-bit Wine; builds and signs
 # the 32-bit release executable, starts it under emulated 32-bit Wine and checks that the release builds
-# byte for byte the same in two folders. Warnings are errors here.
+# byte for byte the same in two folders. First it checks the sources' layout and layer map.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
 
 jobs=$(nproc)
+echo "== source checks: layout and the layer map"
+bash scripts/check-format.sh
+python3 scripts/check-layers.py
+
 echo "== host build (ASan/UBSan)"
 cmake --preset host -DVELVIN_WERROR=ON >/dev/null
 cmake --build --preset host -j "$jobs"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/finboxapi.h"
+#include "abi/finboxapi.h"
 
 namespace finboxdynamic {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/finboxapi.h"
+#include "abi/finboxapi.h"
 #include "installer/moviecallqueue.h"
 #include "zu/application/applicationinterfaces.h"
 
