@@ -1,10 +1,9 @@
 #include "external/externalinterfaceserializer.h"
 
+#include <optional>
 #include <string>
 
 #include "value/listappsvariant.h"
-#include "zu/config/config.h"
-#include "zu/config/configscalar.h"
 #include "zu/logger.h"
 
 namespace external {
@@ -65,14 +64,14 @@ xml::Node& appendProperty(xml::Document& document, xml::Node& parent, std::strin
     return property;
 }
 
-void appendConfig(xml::Document& document, xml::Node& parent, const zu::config::ConfigBase* node) {
+void appendTree(xml::Document& document, xml::Node& parent, const TreeNode* node) {
     if (!node) return;
-    if (auto section = dynamic_cast<const zu::config::Config*>(node)) {
+    if (node->isSection()) {
         xml::Node& object = document.appendElement(parent, "object");
-        for (const std::string& key : section->keys())
-            appendConfig(document, appendProperty(document, object, key), section->find(key).get());
-    } else if (auto text = dynamic_cast<const zu::config::ConfigText*>(node)) {
-        appendText(document, parent, text->value());
+        for (const std::string& key : node->sectionKeys())
+            appendTree(document, appendProperty(document, object, key), node->sectionEntry(key).get());
+    } else if (std::optional<std::string> text = node->leafText()) {
+        appendText(document, parent, *text);
     }
 }
 
@@ -165,7 +164,7 @@ void appendValue(xml::Document& document, xml::Node& parent, const Variant& valu
                 appendText(document, appendProperty(document, array, std::to_string(index++)), text);
             return;
         }
-        case Kind::ConfigNode: appendConfig(document, parent, value.asConfigNode().get()); return;
+        case Kind::ConfigNode: appendTree(document, parent, value.asConfigNode().get()); return;
         case Kind::AppRecord: {
             const auto& record = value.asAppRecord();
             if (!record) return;

@@ -7,11 +7,11 @@
 
 #include "value/variant.h"
 
-namespace zu::application {
+namespace external {
 
 class ListAppsVariant {
 public:
-    using Properties = std::map<std::string, external::Variant>;
+    using Properties = std::map<std::string, Variant>;
 
     explicit ListAppsVariant(Properties properties) : properties_(std::move(properties)) {}
     virtual ~ListAppsVariant() = default;
@@ -22,4 +22,4 @@ private:
     Properties properties_;
 };
 
-}  // namespace zu::application
+}  // namespace external

@@ -11,16 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "value/tree.h"
 #include "zu/exception.h"
 
-namespace zu::config {
-class ConfigBase;
-}
-namespace zu::application {
-class ListAppsVariant;
-}
-
 namespace external {
+
+class ListAppsVariant;
 
 // Reading a Variant as a kind it does not hold.
 class TypeMismatchException : public zu::Exception {
@@ -33,8 +29,8 @@ public:
     using List = std::vector<Variant>;
     using Map = std::map<std::string, Variant>;
     using TextList = std::vector<std::string>;
-    using ConfigNode = std::shared_ptr<zu::config::ConfigBase>;
-    using AppRecord = std::shared_ptr<zu::application::ListAppsVariant>;
+    using ConfigNode = std::shared_ptr<const TreeNode>;
+    using AppRecord = std::shared_ptr<ListAppsVariant>;
     using AppRecords = std::vector<AppRecord>;
 
     // Every kind a Variant can hold. The codec encodes Empty..AppRecords; the remaining kinds exist so
@@ -78,10 +74,10 @@ public:
     Variant(ConfigNode node) : value_(std::move(node)) {}
     Variant(AppRecord record) : value_(std::move(record)) {}
     Variant(AppRecords records) : value_(std::move(records)) {}
-    // Any configuration node type (Config, ConfigText, ...) held by shared_ptr.
-    template <typename T,
-              std::enable_if_t<
-                  std::is_base_of_v<zu::config::ConfigBase, T> && !std::is_same_v<T, zu::config::ConfigBase>, int> = 0>
+    // Any tree node type (a configuration section or value) held by shared_ptr.
+    template <
+        typename T,
+        std::enable_if_t<std::is_base_of_v<TreeNode, T> && !std::is_same_v<std::remove_cv_t<T>, TreeNode>, int> = 0>
     Variant(std::shared_ptr<T> node) : value_(ConfigNode(std::move(node))) {}
 
     // "Nothing": what a script function returns when it has no result. It encodes to the empty reply

@@ -214,7 +214,7 @@ std::shared_ptr<zu::config::Config> configTree(const char* text) { return zu::co
 
 // Encoding: one table of values and their reply texts.
 TEST(ExternalInterfaceCodec, EncodesValues) {
-    using Record = zu::application::ListAppsVariant;
+    using Record = external::ListAppsVariant;
     auto record = std::make_shared<Record>(Record::Properties{
         {"name", "zev"}, {"upgrade", true}, {"version", "1000"}, {"components", Variant::TextList{"a", "b"}}});
     auto config = configTree("top = 1\n[app]\nname = Z&Co\nempty =\n[[inner]]\nk = v\n");

@@ -39,8 +39,7 @@ TEST(Variant, KindsOfNativeValues) {
         {Variant::Map{{"a", 1}}, Kind::Map},
         {Variant::TextList{"a"}, Kind::TextList},
         {std::make_shared<zu::config::Config>(), Kind::ConfigNode},
-        {std::make_shared<zu::application::ListAppsVariant>(zu::application::ListAppsVariant::Properties{}),
-         Kind::AppRecord},
+        {std::make_shared<external::ListAppsVariant>(external::ListAppsVariant::Properties{}), Kind::AppRecord},
         {Variant::AppRecords{}, Kind::AppRecords},
     };
     for (const auto& c : cases)

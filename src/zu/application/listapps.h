@@ -7,6 +7,8 @@
 
 namespace zu::application {
 
+using external::ListAppsVariant;
+
 // One record per entry of "appregistry", in file order, with exactly the properties "name", "version"
 // (the latest version, "1000" when unknown), "upgrade" (latest newer than installed, "0" when unknown) and
 // "components" (the keys of the application's sub-sections). Raises when "appregistry" is missing or

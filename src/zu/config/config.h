@@ -45,6 +45,10 @@ public:
     virtual void assign(const std::string& key, std::shared_ptr<ConfigBase> node);
     void assign(const std::string& key, const char* value) { assign(key, std::string(value)); }
 
+    bool isSection() const noexcept override { return true; }
+    std::vector<std::string> sectionKeys() const override { return keys_; }
+    std::shared_ptr<const external::TreeNode> sectionEntry(const std::string& key) const override { return find(key); }
+
     using ConfigBase::equals;
     bool equals(bool) const override;                // always "Invalid comparison!"
     bool equals(const std::string&) const override;  // always "Invalid comparison!"

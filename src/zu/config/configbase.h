@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "value/tree.h"
 #include "zu/exception.h"
 
 namespace zu::config {
@@ -18,7 +19,8 @@ private:
     std::string key_;
 };
 
-class ConfigBase {
+// Every node is also a tree node, so that a script value can carry it to the movie.
+class ConfigBase : public external::TreeNode {
 public:
     virtual ~ConfigBase() = default;
 

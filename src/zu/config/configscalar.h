@@ -2,6 +2,7 @@
 // A value of a .cfg tree. Values read from a file are always text; bool and int exist only when assigned.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -20,6 +21,13 @@ public:
     std::shared_ptr<ConfigBase> lookup(const std::string&) const override { throw zu::Exception("Invalid operation!"); }
 
     const T& value() const noexcept { return value_; }
+
+    std::optional<std::string> leafText() const override {
+        if constexpr (std::is_same_v<T, std::string>)
+            return value_;
+        else
+            return std::nullopt;
+    }
 
     using ConfigBase::equals;
     bool equals(bool value) const override { return compare(value); }
