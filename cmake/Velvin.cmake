@@ -61,7 +61,9 @@ endfunction()
 
 option(VELVIN_WERROR "Treat warnings as errors" ON)
 function(velvin_warnings target)
+  # GCC 12 at -O3 (the benchmarks) takes string concatenations for overlapping copies, a known false alarm.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+                         $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
                          $<$<BOOL:${VELVIN_WERROR}>:-Werror>)
 endfunction()
 
