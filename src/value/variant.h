@@ -33,7 +33,7 @@ public:
     using List = std::vector<Variant>;
     using Map = std::map<std::string, Variant>;
     using TextList = std::vector<std::string>;
-    using ConfigNode = std::shared_ptr<zu::config::ConfigBase>;
+    using ConfigNode = std::shared_ptr<const zu::config::ConfigBase>;  // read only: trees are shared
     using AppRecord = std::shared_ptr<zu::application::ListAppsVariant>;
     using AppRecords = std::vector<AppRecord>;
 
@@ -79,9 +79,9 @@ public:
     Variant(AppRecord record) : value_(std::move(record)) {}
     Variant(AppRecords records) : value_(std::move(records)) {}
     // Any configuration node type (Config, ConfigText, ...) held by shared_ptr.
-    template <typename T,
-              std::enable_if_t<
-                  std::is_base_of_v<zu::config::ConfigBase, T> && !std::is_same_v<T, zu::config::ConfigBase>, int> = 0>
+    template <typename T, std::enable_if_t<std::is_base_of_v<zu::config::ConfigBase, T> &&
+                                               !std::is_same_v<std::remove_cv_t<T>, zu::config::ConfigBase>,
+                                           int> = 0>
     Variant(std::shared_ptr<T> node) : value_(ConfigNode(std::move(node))) {}
 
     // "Nothing": what a script function returns when it has no result. It encodes to the empty reply

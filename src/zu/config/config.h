@@ -73,4 +73,8 @@ private:
 // scalar raises zu::Exception("Not a section: name") and leaves the tree unchanged.
 void setByPath(Config& config, const std::vector<std::string>& parts);
 
+// A new root holding a copy of every section below `config`, with its path. Values are shared: they never
+// change once made. A writer changes the copy, so whoever holds the original keeps reading it unchanged.
+std::shared_ptr<Config> copyTree(const Config& config);
+
 }  // namespace zu::config
