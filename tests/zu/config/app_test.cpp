@@ -188,6 +188,7 @@ TEST_F(AppFiles, ValueThatCannotBeSavedStaysInTheCachedTreeAndTheCauseIsKept) {
             EXPECT_EQ(std::string(e.what()), "Unable to read " + desktopConfigFile());
             EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
             EXPECT_FALSE(e.causeMessage().empty());
+            EXPECT_EQ(win32::errorCode(e), ERROR_SHARING_VIOLATION);
         }
     }
     auto cached = desktopConfig();
@@ -224,6 +225,7 @@ TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
         } catch (const zu::ZUFileException& e) {
             EXPECT_EQ(std::string(e.what()), "Unable to lock " + path);
             EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(win32::errorCode(e), ERROR_SHARING_VIOLATION);
         }
     }
     // A holder on another thread: the second taker waits until it lets go.
