@@ -49,6 +49,15 @@ const std::string& Config::text(const std::string& key) const {
     return scalar->value();
 }
 
+std::shared_ptr<Config> Config::optionalSection(const std::string& key) const {
+    return contains(key) ? section(key) : nullptr;
+}
+
+std::optional<std::string> Config::optionalText(const std::string& key) const {
+    if (!contains(key)) return std::nullopt;
+    return text(key);
+}
+
 void Config::save() const {
     Path path = getPath();
     if (!path) throw zu::Exception("You must first set a file path");

@@ -58,6 +58,9 @@ public:
     // when the entry has another type.
     std::shared_ptr<Config> section(const std::string& key) const;
     const std::string& text(const std::string& key) const;
+    // The same for a key that may be missing: null / empty when absent; another type still raises.
+    std::shared_ptr<Config> optionalSection(const std::string& key) const;
+    std::optional<std::string> optionalText(const std::string& key) const;
 
     std::shared_ptr<Config> parent() const { return parent_.lock(); }
 
