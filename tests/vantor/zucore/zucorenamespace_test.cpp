@@ -153,7 +153,7 @@ TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
     for (const Case& c : cases) {
         test::LogCapture log;
         EXPECT_EQ(call(c.function, c.arguments), "<null/>") << c.arguments[0].asText();
-        EXPECT_TRUE(log.contains("INFO: Caught an Exception resolving a vantor call and now returning null\n"));
+        EXPECT_TRUE(log.contains("ERROR: Caught an Exception resolving a vantor call and now returning null\n"));
     }
     std::error_code ignored;
     std::filesystem::remove_all(test::u8path(outside), ignored);
