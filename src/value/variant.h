@@ -78,9 +78,9 @@ public:
     Variant(ConfigNode node) : value_(std::move(node)) {}
     Variant(AppRecord record) : value_(std::move(record)) {}
     Variant(AppRecords records) : value_(std::move(records)) {}
-    // Any configuration node type (Config, ConfigText, ...) held by shared_ptr.
+    // Any configuration node type (ConfigBase, Config, ConfigText, ...) held by shared_ptr, const or not.
     template <typename T, std::enable_if_t<std::is_base_of_v<zu::config::ConfigBase, T> &&
-                                               !std::is_same_v<std::remove_cv_t<T>, zu::config::ConfigBase>,
+                                               !std::is_same_v<T, const zu::config::ConfigBase>,
                                            int> = 0>
     Variant(std::shared_ptr<T> node) : value_(ConfigNode(std::move(node))) {}
 
