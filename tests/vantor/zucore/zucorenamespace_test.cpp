@@ -377,7 +377,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
         EXPECT_EQ(call({"install", "Uninstall"}, {"viewer"}), "<null/>");
         Sleep(300);
         EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
-        EXPECT_TRUE(log.contains("INFO: " + std::string(c.kind) + opened + c.ending + "\n"))
+        EXPECT_TRUE(log.contains("WARN: " + std::string(c.kind) + opened + c.ending + "\n"))
             << "the log names what users can change";
     }
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
