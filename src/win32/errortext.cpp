@@ -19,4 +19,19 @@ std::string errorText(unsigned long code) {
     return narrow(text);
 }
 
+std::optional<unsigned long> errorCode(const std::exception& error) {
+    if (auto* own = dynamic_cast<const zu::Win32Exception*>(&error)) return own->code();
+    std::exception_ptr inner;
+    if (auto* zu = dynamic_cast<const zu::ZUException*>(&error)) inner = zu->cause();
+    if (auto* nested = dynamic_cast<const std::nested_exception*>(&error)) inner = nested->nested_ptr();
+    if (!inner) return std::nullopt;
+    try {
+        std::rethrow_exception(inner);
+    } catch (const std::exception& e) {
+        return errorCode(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace win32

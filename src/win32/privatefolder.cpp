@@ -101,7 +101,7 @@ PrivateFolder::~PrivateFolder() {
             if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return;
             Sleep(50);
         }
-        zu::logger::info("Could not remove the folder " + path_ + ": " + errorText(GetLastError()));
+        zu::logger::log(zu::logger::WARN, "Could not remove the folder " + path_ + ": " + errorText(GetLastError()));
     } catch (...) {
     }
 }

@@ -180,7 +180,8 @@ void throwRegistryError(long code, const std::string& keyName) {
     if (code == ERROR_FILE_NOT_FOUND) throw zu::RegistryException("The specified registry key does not exist.");
     if (code == ERROR_ACCESS_DENIED)
         throw zu::RegistryException("Access to the registry key '" + keyName + "' is denied.");
-    throw zu::Win32Exception(errorText(static_cast<unsigned long>(code)) + "\r\n" + keyName);
+    throw zu::Win32Exception(errorText(static_cast<unsigned long>(code)) + "\r\n" + keyName,
+                             static_cast<unsigned long>(code));
 }
 
 }  // namespace win32

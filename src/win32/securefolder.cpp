@@ -172,7 +172,8 @@ void ensureProtectedFolder(const std::string& path) {
                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                 security.acl(), nullptr) == ERROR_SUCCESS &&
                 protectionOf(folder.get()) == Protection::Protected) {
-                zu::logger::info("The folder " + path + " " + reason + "; it has the protected access list now");
+                zu::logger::log(zu::logger::WARN,
+                                "The folder " + path + " " + reason + "; it has the protected access list now");
                 return;
             }
         }
@@ -181,10 +182,12 @@ void ensureProtectedFolder(const std::string& path) {
         const std::string aside = path + ".untrusted-" + std::to_string(GetTickCount64());
         if (!MoveFileExW(wide.c_str(), widen(aside).c_str(), 0)) {
             const std::string text = errorText(GetLastError());
-            zu::logger::info("The folder " + path + " " + reason + " and cannot be moved aside: " + text);
+            zu::logger::log(zu::logger::ERROR_,
+                            "The folder " + path + " " + reason + " and cannot be moved aside: " + text);
             throw zu::IOException("The folder " + path + " " + reason + " and cannot be moved aside: " + text);
         }
-        zu::logger::info("The folder " + path + " " + reason + "; moved to " + aside + " and made anew");
+        zu::logger::log(zu::logger::WARN,
+                        "The folder " + path + " " + reason + "; moved to " + aside + " and made anew");
     }
     throw zu::IOException("Cannot create the protected folder " + path);
 }
@@ -199,7 +202,7 @@ void requireProtectedFile(const std::string& path) {
     Protection protection = isFileNotLink(file.get()) ? protectionOf(file.get()) : Protection::ForeignOwner;
     if (protection == Protection::Protected) return;
     const std::string reason = isFileNotLink(file.get()) ? describe(protection) : "is a link or a folder";
-    zu::logger::info("The file " + path + " " + reason + "; it is not used");
+    zu::logger::log(zu::logger::WARN, "The file " + path + " " + reason + "; it is not used");
     throw zu::IOException("The file " + path + " " + reason + "; it is not used");
 }
 
@@ -210,7 +213,7 @@ void requireProtectedFolder(const std::string& path) {
     Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
     if (protection == Protection::Protected) return;
     const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";
-    zu::logger::info("The folder " + path + " " + reason + "; nothing in it is run");
+    zu::logger::log(zu::logger::WARN, "The folder " + path + " " + reason + "; nothing in it is run");
     throw zu::IOException("The folder " + path + " " + reason + "; nothing in it is run");
 }
 

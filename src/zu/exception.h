@@ -43,7 +43,6 @@ ZU_DERIVED_EXCEPTION(ZUFileException, ZUException)
 ZU_DERIVED_EXCEPTION(IOException, Exception)
 ZU_DERIVED_EXCEPTION(ProcessException, Exception)
 ZU_DERIVED_EXCEPTION(RegistryException, Exception)
-ZU_DERIVED_EXCEPTION(Win32Exception, Exception)
 ZU_DERIVED_EXCEPTION(IllegalArgumentException, Exception)
 ZU_DERIVED_EXCEPTION(ArgumentException, IllegalArgumentException)
 ZU_DERIVED_EXCEPTION(TextException, Exception)
@@ -52,6 +51,16 @@ ZU_DERIVED_EXCEPTION(COMException, Exception)
 ZU_DERIVED_EXCEPTION(InvalidCastException, COMException)
 
 #undef ZU_DERIVED_EXCEPTION
+
+// A failed Windows call: the message and the system's error code (0 when none is known).
+class Win32Exception : public Exception {
+public:
+    explicit Win32Exception(std::string message, unsigned long code = 0) : Exception(std::move(message)), code_(code) {}
+    unsigned long code() const noexcept { return code_; }
+
+private:
+    unsigned long code_;
+};
 
 // The message of any caught exception: what() for std::exception, a fixed text otherwise.
 std::string messageOf(const std::exception_ptr& error);

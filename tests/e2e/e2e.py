@@ -118,7 +118,7 @@ class Run:
             self.report.append((int(ms), kind, rest))
         transcript = work / "transcript.txt"
         self.transcript = transcript.read_text(encoding="utf-8").splitlines() if transcript.exists() else []
-        self.log = []  # debug log lines, INFO: prefix removed
+        self.log = []  # debug log lines, level prefix (INFO:, WARN:, ERROR:) removed
         self.log_stamps = []  # Wine's timestamp of each log line (seconds)
         self.texts = []  # (seconds or None, text) of every SetWindowText, in order
         wine_line = re.compile(r"^(?:(\d+\.\d+):)?(?:[0-9a-f]{4}:)?[0-9a-f]{4}:(\w+):(\w+):(.*)$")
@@ -131,7 +131,7 @@ class Run:
                 d = re.match(r'OutputDebugStringA "(.*)"$', text)
                 if d:
                     decoded = codecs.decode(d.group(1), "unicode_escape").rstrip("\n")
-                    self.log.append(decoded[len("INFO: "):] if decoded.startswith("INFO: ") else decoded)
+                    self.log.append(re.sub(r"^(?:INFO|WARN|ERROR): ", "", decoded, count=1))
                     self.log_stamps.append(float(stamp) if stamp else None)
             elif channel == "win":
                 t = re.match(r'set_window_text L"(.*)"$', text)

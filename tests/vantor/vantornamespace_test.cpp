@@ -36,7 +36,7 @@ std::string request(const std::string& name, const std::string& arguments = "") 
     return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + arguments + "</arguments></invoke>";
 }
 
-const std::string kCaught = "INFO: Caught an Exception resolving a vantor call and now returning null\n";
+const std::string kCaught = "ERROR: Caught an Exception resolving a vantor call and now returning null\n";
 
 TEST(VantorNamespace, MembersInRegistrationOrder) {
     installer::InstallerApplication app;

@@ -58,4 +58,33 @@ TEST(LastError, ThrowsTheCallersExceptionType) {
     }
 }
 
+// Whatever kind the caller asks for, the code travels with the failure, and the message stays as above.
+TEST(LastError, EveryKindCarriesTheCode) {
+    const unsigned long code = ERROR_SHARING_VIOLATION;
+    const std::string text = win32::errorText(code);
+    try {
+        SetLastError(code);
+        win32::throwLastError("Lock");
+    } catch (const zu::Win32Exception& e) {
+        EXPECT_EQ(e.code(), code);
+        EXPECT_EQ(win32::errorCode(e), code);
+    }
+    try {
+        win32::throwError<zu::IOException>("Cannot open x", code);
+    } catch (const zu::IOException& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open x: " + text);
+        EXPECT_EQ(win32::errorCode(e), code);
+    }
+    try {
+        win32::throwError<zu::ZUFileException>("Unable to lock x", code);
+    } catch (const zu::ZUFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to lock x");
+        EXPECT_EQ(e.causeMessage(), text);
+        EXPECT_EQ(win32::errorCode(e), code);
+    }
+    // The system's text alone when there is nothing to say before it.
+    EXPECT_EQ(messageOf<zu::Win32Exception>([code] { win32::throwError("", code); }), text);
+    EXPECT_EQ(win32::errorCode(zu::IOException("not from Windows")), std::nullopt);
+}
+
 }  // namespace

@@ -189,7 +189,7 @@ TEST(EnsureProtectedFolder, FolderUsersCanWriteGetsTheProtectedListWithALogLine)
     test::LogCapture log;
     win32::ensureProtectedFolder(folder);
     EXPECT_EQ(protectionAt(folder), win32::Protection::Protected);
-    EXPECT_TRUE(log.contains("INFO: The folder " + folder +
+    EXPECT_TRUE(log.contains("WARN: The folder " + folder +
                              " can be changed by users; it has the protected access list now\n"));
     EXPECT_EQ(test::readFile(parent / "static/kept.txt"), "x");
 }
@@ -207,7 +207,7 @@ TEST(EnsureProtectedFolder, AFileInThePlaceOfTheFolderIsMovedAsideAndTheFolderMa
         if (name.rfind("config.untrusted-", 0) != 0) continue;
         movedAside = true;
         EXPECT_EQ(test::readFile(parent / name), "planted");
-        EXPECT_TRUE(log.contains("INFO: The folder " + folder + " is a link or not a folder; moved to " +
+        EXPECT_TRUE(log.contains("WARN: The folder " + folder + " is a link or not a folder; moved to " +
                                  (parent / name) + " and made anew\n"));
     }
     EXPECT_TRUE(movedAside);
@@ -231,7 +231,7 @@ TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFil
         EXPECT_EQ(std::string(e.what()),
                   "The file " + (parent / "config/planted.cfg") + " can be changed by users; it is not used");
     }
-    EXPECT_TRUE(log.contains("INFO: The file " + (parent / "config/planted.cfg") +
+    EXPECT_TRUE(log.contains("WARN: The file " + (parent / "config/planted.cfg") +
                              " can be changed by users; it is not used\n"));
 }
 

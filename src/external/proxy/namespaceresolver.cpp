@@ -27,7 +27,7 @@ Variant NamespaceResolver::resolve(std::span<const std::string> path, const std:
         if (found == dispatchers_.end()) throw zu::Exception("No member " + path[1] + " in " + name_);
         return found->second->invoke(path.subspan(1), arguments, application_);
     } catch (...) {
-        zu::logger::info("Caught an Exception resolving a vantor call and now returning null");
+        zu::logger::log(zu::logger::ERROR_, "Caught an Exception resolving a vantor call and now returning null");
         return {};
     }
 }

@@ -32,7 +32,7 @@ HWND BaseComponent::create() {
 HWND BaseComponent::created(HWND window) {
     handle = window;
     if (!window)
-        zu::logger::info("Creating the component failed: " + std::to_string(GetLastError()));
+        zu::logger::log(zu::logger::ERROR_, "Creating the component failed: " + std::to_string(GetLastError()));
     else
         zu::logger::info("Component created successfully");
     return window;

@@ -1,7 +1,8 @@
 #pragma once
 // The installed application's configuration files and well-known folders (Windows).
-// Each file is read once, at its first successful use, and kept for the life of the process;
-// two threads meeting at a first use read it once and share the tree. A failed read caches nothing.
+// Each file is read once, at its first successful use, and kept for the life of the process (the process's
+// ConfigCaches); two threads meeting at a first use read it once and share the tree. A failed read caches
+// nothing. A tree handed out never changes: a change puts a changed copy in its place.
 #include <map>
 #include <memory>
 #include <string>
@@ -14,20 +15,20 @@
 namespace zu::config {
 
 // <baseDir>/config/desktopdata.cfg and desktopconfig.cfg.
-std::shared_ptr<Config> desktopData();
-std::shared_ptr<Config> desktopConfig();
+std::shared_ptr<const Config> desktopData();
+std::shared_ptr<const Config> desktopConfig();
 // <baseDir>/<app>/config/appdata.cfg, appconfig.cfg, appuserconfig.cfg; app is one folder name, unchanged.
 // A name that is not plain (see plainname.h) raises IllegalArgumentException and reads nothing.
-std::shared_ptr<Config> appData(const std::string& app);
-std::shared_ptr<Config> appConfig(const std::string& app);
-std::shared_ptr<Config> appUserConfig(const std::string& app);
+std::shared_ptr<const Config> appData(const std::string& app);
+std::shared_ptr<const Config> appConfig(const std::string& app);
+std::shared_ptr<const Config> appUserConfig(const std::string& app);
 
 // Sets a value in the desktop configuration: parts are section names, a key and the value (setByPath).
-// The cached tree takes the change first. Then, under the file's lock shared by every process of ours,
-// desktopconfig.cfg is read afresh, changed the same way and replaced whole, so what other processes saved
-// meanwhile is kept; the cache then holds that merged tree. When the file cannot be changed the change
-// stays in the cached tree only and ZUFileException "Unable to lock / read / save <path>" is raised with
-// the cause.
+// The cache takes the change first (a changed copy of its tree). Then, under the file's lock shared by every
+// process of ours, desktopconfig.cfg is read afresh, changed the same way and replaced whole, so what other
+// processes saved meanwhile is kept; the cache then holds that merged tree. When the file cannot be changed
+// the change stays in the cached tree only and ZUFileException "Unable to lock / read / save <path>" is
+// raised with the cause. Trees handed out before keep what they held.
 void setDesktopConfigValue(const std::vector<std::string>& parts);
 
 // desktopConfig appregistry/<app> text entries, plus "coredir" from its top. Built anew on every call.

@@ -49,6 +49,15 @@ const std::string& Config::text(const std::string& key) const {
     return scalar->value();
 }
 
+std::shared_ptr<Config> Config::optionalSection(const std::string& key) const {
+    return contains(key) ? section(key) : nullptr;
+}
+
+std::optional<std::string> Config::optionalText(const std::string& key) const {
+    if (!contains(key)) return std::nullopt;
+    return text(key);
+}
+
 void Config::save() const {
     Path path = getPath();
     if (!path) throw zu::Exception("You must first set a file path");
@@ -118,7 +127,26 @@ void setByPathFrom(Config& config, const std::vector<std::string>& parts, size_t
     config.assign(name, section);
 }
 
+void copySections(const Config& from, Config& to) {
+    from.forEach([&](const std::string& key, const std::shared_ptr<ConfigBase>& node) {
+        if (auto section = std::dynamic_pointer_cast<const Config>(node)) {
+            auto copy = to.newChild();
+            copySections(*section, *copy);
+            to.assign(key, copy);
+        } else {
+            to.assign(key, node);
+        }
+        return 0;
+    });
+}
+
 }  // namespace
+
+std::shared_ptr<Config> copyTree(const Config& config) {
+    auto root = std::make_shared<Config>(config.getPath());
+    copySections(config, *root);
+    return root;
+}
 
 void setByPath(Config& config, const std::vector<std::string>& parts) {
     if (parts.size() < 2) throw zu::Exception("Sections must be more than two in length");

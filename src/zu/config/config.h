@@ -62,6 +62,9 @@ public:
     // when the entry has another type.
     std::shared_ptr<Config> section(const std::string& key) const;
     const std::string& text(const std::string& key) const;
+    // The same for a key that may be missing: null / empty when absent; another type still raises.
+    std::shared_ptr<Config> optionalSection(const std::string& key) const;
+    std::optional<std::string> optionalText(const std::string& key) const;
 
     std::shared_ptr<Config> parent() const { return parent_.lock(); }
 
@@ -76,5 +79,9 @@ private:
 // Raises "Sections must be more than two in length" for fewer than two parts; a section name that holds a
 // scalar raises zu::Exception("Not a section: name") and leaves the tree unchanged.
 void setByPath(Config& config, const std::vector<std::string>& parts);
+
+// A new root holding a copy of every section below `config`, with its path. Values are shared: they never
+// change once made. A writer changes the copy, so whoever holds the original keeps reading it unchanged.
+std::shared_ptr<Config> copyTree(const Config& config);
 
 }  // namespace zu::config

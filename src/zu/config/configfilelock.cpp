@@ -8,15 +8,6 @@
 
 namespace zu::config {
 
-namespace {
-
-// The caller's failure with the system's text for the error as its cause.
-zu::ZUFileException fileError(DWORD code, const std::string& message) {
-    return zu::ZUFileException(std::make_exception_ptr(zu::Win32Exception(win32::errorText(code))), message);
-}
-
-}  // namespace
-
 ConfigFileLock::ConfigFileLock(const std::string& path, std::chrono::milliseconds patience) {
     const std::wstring lockPath = win32::widen(path + ".lock");
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -27,7 +18,7 @@ ConfigFileLock::ConfigFileLock(const std::string& path, std::chrono::millisecond
         // Only another holder is worth waiting for; anything else will not go away by itself.
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline)
-            throw fileError(error, "Unable to lock " + path);
+            win32::throwError<zu::ZUFileException>("Unable to lock " + path, error);
         Sleep(5);
     }
 }
@@ -36,18 +27,13 @@ std::string readSharedFile(const std::string& path) {
     win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        throw fileError(error, "Unable to read " + path);
-    }
+    if (!file) win32::throwLastError<zu::ZUFileException>("Unable to read " + path);
     std::string text;
     char buffer[16384];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
-            const DWORD error = GetLastError();
-            throw fileError(error, "Unable to read " + path);
-        }
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr))
+            win32::throwLastError<zu::ZUFileException>("Unable to read " + path);
         if (read == 0) return text;
         text.append(buffer, read);
     }

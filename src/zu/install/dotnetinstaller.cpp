@@ -6,6 +6,7 @@
 #include "win32/registrykey.h"
 #include "zu/exception.h"
 #include "zu/install/servers.h"
+#include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 
@@ -56,6 +57,7 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
         try {
             progress(progressText(read, total));
         } catch (...) {
+            logger::log(logger::WARN, "A progress report failed: " + messageOf(std::current_exception()));
         }
     });
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });

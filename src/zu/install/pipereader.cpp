@@ -8,7 +8,7 @@ namespace {
 
 win32::UniqueHandle newEvent() {
     win32::UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event) throw Win32Exception(win32::errorText(GetLastError()));
+    if (!event) win32::throwLastError("");  // the system's text alone
     return event;
 }
 

@@ -151,6 +151,8 @@ int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle
                 try {
                     body->close();
                 } catch (...) {
+                    logger::log(logger::WARN,
+                                "Closing the response stream failed: " + messageOf(std::current_exception()));
                 }
             }
         }
@@ -171,8 +173,9 @@ int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle
     if (request->isOk()) {
         if (handle) handle(*body, *request);
     } else {
-        logger::info("Response callback is not ok");
-        logger::info("The server answered " + statusLine(request->statusCode()) + " for " + request->finalUri().text());
+        logger::log(logger::WARN, "Response callback is not ok");
+        logger::log(logger::WARN,
+                    "The server answered " + statusLine(request->statusCode()) + " for " + request->finalUri().text());
     }
     return request->statusCode();
 }

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <new>
+
 #include "win32/errortext.h"
 #include "win32/wide.h"
 #include "zu/exception.h"
@@ -63,8 +65,9 @@ RemoveFileAtExit::~RemoveFileAtExit() {
         Sleep(50);
     }
     try {
-        logger::info("Could not delete the temporary file " + path_ + ": " + win32::errorText(code));
-    } catch (...) {
+        logger::log(logger::WARN, "Could not delete the temporary file " + path_ + ": " + win32::errorText(code));
+    } catch (const std::bad_alloc&) {
+        // No memory even for the line; the file stays behind.
     }
 }
 

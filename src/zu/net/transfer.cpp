@@ -102,6 +102,7 @@ struct Exchange {
             try {
                 body->close();
             } catch (...) {
+                logger::log(logger::WARN, "Closing the response stream failed: " + messageOf(std::current_exception()));
             }
         }
         request.reset();
@@ -160,7 +161,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             bool takeBody = false;
             if (status == 200) {
                 if (held > 0) {
-                    logger::info(cat({"The server sent ", uri.text(), " whole: starting over"}));
+                    logger::log(logger::WARN, cat({"The server sent ", uri.text(), " whole: starting over"}));
                     sink.restart();
                     held = 0;
                 }
@@ -188,8 +189,9 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
                 failure.error = std::make_exception_ptr(HttpStatusException(status, request.finalUri().text()));
                 failure.noWait = true;
             } else {
-                logger::info("Response callback is not ok");
-                logger::info(cat({"The server answered ", statusLine(status), " for ", request.finalUri().text()}));
+                logger::log(logger::WARN, "Response callback is not ok");
+                logger::log(logger::WARN,
+                            cat({"The server answered ", statusLine(status), " for ", request.finalUri().text()}));
                 if (!isTransientStatus(status)) {
                     // Bytes held from an earlier answer cannot be completed now.
                     if (held > 0)
@@ -244,7 +246,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
             cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts), " for ",
                  uri.text(), " failed: ", messageOf(failure.error)});
         if (attempt == kMaxAttempts) {
-            logger::info(cat({prefix, "; giving up"}));
+            logger::log(logger::ERROR_, cat({prefix, "; giving up"}));
             fail(failure.error, failure.inBody ? "Downloading " : "Getting an input stream for ", uri,
                  cat({" failed after ", std::to_string(attempt), " attempts"}));
         }
@@ -252,7 +254,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         if (failure.retryAfter) retryAfterMs = *failure.retryAfter * limits_.firstWaitMs;
         const std::int64_t wait =
             failure.noWait ? 0 : retryWaitMs(attempt, limits_.firstWaitMs, spread(), retryAfterMs);
-        logger::info(cat({prefix, "; trying again in ", secondsText(wait), " s"}));
+        logger::log(logger::WARN, cat({prefix, "; trying again in ", secondsText(wait), " s"}));
         if (wait > deadline.remaining())
             failDownload(uri,
                          cat({"The download took longer than the limit of ", secondsText(limits_.deadlineMs), " s."}));

@@ -4,14 +4,14 @@
 
 namespace zu::search {
 
-std::shared_ptr<zu::config::Config> AppSearchSettings::desktopConfig() { return zu::config::desktopConfig(); }
-std::shared_ptr<zu::config::Config> AppSearchSettings::appData(const std::string& app) {
+std::shared_ptr<const zu::config::Config> AppSearchSettings::desktopConfig() { return zu::config::desktopConfig(); }
+std::shared_ptr<const zu::config::Config> AppSearchSettings::appData(const std::string& app) {
     return zu::config::appData(app);
 }
-std::shared_ptr<zu::config::Config> AppSearchSettings::appConfig(const std::string& app) {
+std::shared_ptr<const zu::config::Config> AppSearchSettings::appConfig(const std::string& app) {
     return zu::config::appConfig(app);
 }
-std::shared_ptr<zu::config::Config> AppSearchSettings::appUserConfig(const std::string& app) {
+std::shared_ptr<const zu::config::Config> AppSearchSettings::appUserConfig(const std::string& app) {
     return zu::config::appUserConfig(app);
 }
 void AppSearchSettings::setDesktopConfigValue(const std::vector<std::string>& parts) {

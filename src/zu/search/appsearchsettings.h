@@ -6,10 +6,10 @@ namespace zu::search {
 
 class AppSearchSettings : public SearchSettings {
 public:
-    std::shared_ptr<zu::config::Config> desktopConfig() override;
-    std::shared_ptr<zu::config::Config> appData(const std::string& app) override;
-    std::shared_ptr<zu::config::Config> appConfig(const std::string& app) override;
-    std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) override;
+    std::shared_ptr<const zu::config::Config> desktopConfig() override;
+    std::shared_ptr<const zu::config::Config> appData(const std::string& app) override;
+    std::shared_ptr<const zu::config::Config> appConfig(const std::string& app) override;
+    std::shared_ptr<const zu::config::Config> appUserConfig(const std::string& app) override;
     // Merged with what other processes saved in the meantime (zu::config::setDesktopConfigValue).
     void setDesktopConfigValue(const std::vector<std::string>& parts) override;
 };

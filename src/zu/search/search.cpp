@@ -47,30 +47,32 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     params["q"] = encodedText;
     params["app"] = provider.app();
 
+    // Each of these files is optional: one that is missing or unreadable leaves the defaults.
     std::string desktopId = kDefaultDesktopId;
     try {
-        desktopId = settings_.desktopConfig()->text("desktopid");
-    } catch (...) {
+        desktopId = settings_.desktopConfig()->optionalText("desktopid").value_or(kDefaultDesktopId);
+    } catch (const zu::Exception&) {
     }
     params["tbid"] = desktopId;
     params["did"] = desktopId;
 
     std::string lcid = kDefaultLcid;
     try {
-        lcid = settings_.appUserConfig(provider.app())->text("lcid");
-    } catch (...) {
+        lcid = settings_.appUserConfig(provider.app())->optionalText("lcid").value_or(kDefaultLcid);
+    } catch (const zu::Exception&) {
     }
     params["lcid"] = lcid;
 
     params = provider.addParams(encodedText, std::move(params));
 
+    // A value that is not text ends that file's part of the merge.
     try {
         mergeParams(*settings_.appConfig(provider.app()), params);
-    } catch (...) {
+    } catch (const zu::Exception&) {
     }
     try {
         mergeParams(*settings_.appUserConfig(provider.app()), params);
-    } catch (...) {
+    } catch (const zu::Exception&) {
     }
 }
 

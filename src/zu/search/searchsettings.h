@@ -16,10 +16,10 @@ using ParamMap = zu::config::Vars;
 class SearchSettings {
 public:
     virtual ~SearchSettings() = default;
-    virtual std::shared_ptr<zu::config::Config> desktopConfig() = 0;
-    virtual std::shared_ptr<zu::config::Config> appData(const std::string& app) = 0;
-    virtual std::shared_ptr<zu::config::Config> appConfig(const std::string& app) = 0;
-    virtual std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) = 0;
+    virtual std::shared_ptr<const zu::config::Config> desktopConfig() = 0;
+    virtual std::shared_ptr<const zu::config::Config> appData(const std::string& app) = 0;
+    virtual std::shared_ptr<const zu::config::Config> appConfig(const std::string& app) = 0;
+    virtual std::shared_ptr<const zu::config::Config> appUserConfig(const std::string& app) = 0;
     // Sets a value in the desktop configuration (setByPath parts: sections, key, value), in the tree that
     // desktopConfig answers and in its file. Raises when either cannot take it; a change that reached the
     // tree stays there.

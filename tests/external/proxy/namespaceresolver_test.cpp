@@ -14,7 +14,7 @@ namespace {
 using external::NamespaceResolver;
 using external::Variant;
 
-constexpr const char* kCaught = "INFO: Caught an Exception resolving a vantor call and now returning null\n";
+constexpr const char* kCaught = "ERROR: Caught an Exception resolving a vantor call and now returning null\n";
 
 // A named application for the tree; the resolver only hands it on.
 class TestApplication : public zu::application::IZUApplication {

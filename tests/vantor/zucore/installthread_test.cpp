@@ -175,7 +175,7 @@ TEST_F(InstallThreadTest, AnErrorThatEndsTheWorkerReachesTheMovieAndTheLog) {
         } else {
             EXPECT_FALSE(errors[0].empty());
         }
-        EXPECT_TRUE(log.contains("INFO: Installation failed: " + errors[0] + "\n"));
+        EXPECT_TRUE(log.contains("ERROR: Installation failed: " + errors[0] + "\n"));
         EXPECT_TRUE(window->texts("OnComplete").empty());
         EXPECT_TRUE(worker->error());
     }

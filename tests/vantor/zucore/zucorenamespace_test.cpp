@@ -153,7 +153,7 @@ TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
     for (const Case& c : cases) {
         test::LogCapture log;
         EXPECT_EQ(call(c.function, c.arguments), "<null/>") << c.arguments[0].asText();
-        EXPECT_TRUE(log.contains("INFO: Caught an Exception resolving a vantor call and now returning null\n"));
+        EXPECT_TRUE(log.contains("ERROR: Caught an Exception resolving a vantor call and now returning null\n"));
     }
     std::error_code ignored;
     std::filesystem::remove_all(test::u8path(outside), ignored);
@@ -377,7 +377,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
         EXPECT_EQ(call({"install", "Uninstall"}, {"viewer"}), "<null/>");
         Sleep(300);
         EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
-        EXPECT_TRUE(log.contains("INFO: " + std::string(c.kind) + opened + c.ending + "\n"))
+        EXPECT_TRUE(log.contains("WARN: " + std::string(c.kind) + opened + c.ending + "\n"))
             << "the log names what users can change";
     }
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);

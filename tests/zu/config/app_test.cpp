@@ -125,8 +125,9 @@ TEST_F(AppFiles, NonAsciiApplicationFolder) {
     EXPECT_EQ(data->section("search")->text("default"), "caf\xC3\xA9");
     EXPECT_EQ(data->getPath(), std::optional<std::string>(appDir(kUnicodeApp) + "/config/appdata.cfg"));
 
-    setByPath(*data, {"search", "MSN", "searchcohort", "origin", "7"});
-    data->save();
+    auto changed = copyTree(*data);
+    setByPath(*changed, {"search", "MSN", "searchcohort", "origin", "7"});
+    changed->save();
     auto back = ConfigParser::shared().parseFile(*data->getPath());
     EXPECT_EQ(test::dump(*back), "search{default=caf\xC3\xA9;MSN{searchcohort{origin=7;}}}");
 }
@@ -167,8 +168,8 @@ TEST_F(AppFiles, SetDesktopConfigValueKeepsWhatOthersSavedAndCachesTheMergedTree
     EXPECT_EQ(test::dump(*after),
               "desktopid=42;search{initialprovider=MSN;MSN{searchcohort{ie=1;}}}other{key=theirs;}");
     EXPECT_EQ(after->getPath(), std::optional<std::string>(desktopConfigFile()));
-    // The tree read earlier took the change too, for whoever still holds it.
-    EXPECT_EQ(before->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+    // Whoever still holds the tree read earlier keeps reading it as it was.
+    EXPECT_EQ(test::dump(*before), "desktopid=42;search{initialprovider=MSN;}");
 }
 
 TEST_F(AppFiles, ValueThatCannotBeSavedStaysInTheCachedTreeAndTheCauseIsKept) {
@@ -187,10 +188,13 @@ TEST_F(AppFiles, ValueThatCannotBeSavedStaysInTheCachedTreeAndTheCauseIsKept) {
             EXPECT_EQ(std::string(e.what()), "Unable to read " + desktopConfigFile());
             EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
             EXPECT_FALSE(e.causeMessage().empty());
+            EXPECT_EQ(win32::errorCode(e), ERROR_SHARING_VIOLATION);
         }
     }
-    EXPECT_EQ(desktopConfig(), tree);
-    EXPECT_EQ(tree->section("search")->section("MSN")->section("searchcohort")->text("ie"), "2");
+    auto cached = desktopConfig();
+    EXPECT_NE(cached, tree);
+    EXPECT_EQ(cached->section("search")->section("MSN")->section("searchcohort")->text("ie"), "2");
+    EXPECT_EQ(test::dump(*tree), "desktopid=42;");
     EXPECT_EQ(test::readFile(desktopConfigFile()), text);
 }
 
@@ -206,8 +210,8 @@ TEST_F(AppFiles, FileBrokenByAnotherWriterIsLeftAsItIs) {
         EXPECT_EQ(e.causeMessage(), "Level mismatch!");
     }
     EXPECT_EQ(test::readFile(desktopConfigFile()), "[broken]]\n");
-    EXPECT_EQ(desktopConfig(), tree);
-    EXPECT_EQ(tree->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+    EXPECT_EQ(desktopConfig()->section("search")->section("MSN")->section("searchcohort")->text("ie"), "1");
+    EXPECT_EQ(test::dump(*tree), "desktopid=42;");
 }
 
 TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
@@ -221,6 +225,7 @@ TEST_F(AppFiles, TheLockWaitsForItsHolderAndGivesUpAfterItsPatience) {
         } catch (const zu::ZUFileException& e) {
             EXPECT_EQ(std::string(e.what()), "Unable to lock " + path);
             EXPECT_EQ(e.causeMessage(), win32::errorText(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(win32::errorCode(e), ERROR_SHARING_VIOLATION);
         }
     }
     // A holder on another thread: the second taker waits until it lets go.
@@ -278,7 +283,7 @@ TEST_F(AppFiles, WritersInSeveralProcessesKeepEachOthersValues) {
 
     // This process writes last, from its own tree read before all of them.
     setDesktopConfigValue({"writers", "main", "1"});
-    auto fromFile = ConfigParser::shared().parse(test::readFile(desktopConfigFile()));
+    std::shared_ptr<const Config> fromFile = ConfigParser::shared().parse(test::readFile(desktopConfigFile()));
     for (const auto& tree : {fromFile, desktopConfig()}) {
         EXPECT_EQ(tree->text("desktopid"), "42");
         auto writers = tree->section("writers");
@@ -298,7 +303,7 @@ TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
     for (int round = 0; round < 5; ++round) {
         resetConfigCachesForTesting();
         test::Meeting start(kThreads);
-        std::vector<std::shared_ptr<Config>> apps(kThreads), desktops(kThreads);
+        std::vector<std::shared_ptr<const Config>> apps(kThreads), desktops(kThreads);
         std::vector<zu::NativeThread> threads;
         for (int i = 0; i < kThreads; ++i)
             threads.emplace_back([&, i] {
@@ -314,6 +319,67 @@ TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
             EXPECT_EQ(desktops[i], desktops[0]) << "round " << round;
         }
     }
+}
+
+// Readers walk the desktop configuration while another thread of the process saves value after value.
+// Every tree a reader gets is whole (the values 0..n-1 in order) and stays as it was while it holds it.
+TEST_F(AppFiles, ReadersGetWholeTreesThatStayAsTheyWereWhileAnotherThreadSaves) {
+    put("config/desktopconfig.cfg", "desktopid = 42\n[writers]\n");
+    constexpr int kSaves = 60;
+    constexpr int kReaders = 4;
+    std::atomic<int> saved{0};
+    std::atomic<bool> done{false};
+    std::vector<std::string> failures(kReaders);
+    test::Meeting start(kReaders + 1);
+
+    // The values below "writers" as one text; empty when they are not 0..n-1 in order.
+    auto check = [](const Config& tree) -> std::string {
+        auto writers = tree.section("writers");
+        std::string all;
+        int expected = 0;
+        for (const std::string& key : writers->keys()) {
+            if (key != "k" + std::to_string(expected) || writers->text(key) != std::to_string(expected)) return {};
+            all += key + ";";
+            ++expected;
+        }
+        return all + tree.text("desktopid");
+    };
+
+    std::vector<zu::NativeThread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&, r] {
+            start.arriveAndWait();
+            size_t seen = 0;
+            while (!done && failures[r].empty()) {
+                auto tree = desktopConfig();
+                const std::string first = check(*tree);
+                const int savedThen = saved;
+                if (first.empty()) failures[r] = "a tree with a hole: " + test::dump(*tree);
+                if (first.size() < seen) failures[r] = "a tree older than one read before";
+                seen = first.size();
+                // Held across at least one more save, the tree must read the same.
+                while (!done && saved == savedThen)
+                    Sleep(0);
+                if (check(*tree) != first) failures[r] = "the tree changed under its reader";
+            }
+        });
+
+    zu::NativeThread writer([&] {
+        start.arriveAndWait();
+        for (int i = 0; i < kSaves; ++i) {
+            setDesktopConfigValue({"writers", "k" + std::to_string(i), std::to_string(i)});
+            ++saved;
+        }
+        done = true;
+    });
+    writer.join();
+    for (auto& reader : readers)
+        reader.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(desktopConfig()->section("writers")->keys().size(), static_cast<size_t>(kSaves));
+    auto fromFile = ConfigParser::shared().parse(test::readFile(desktopConfigFile()));
+    EXPECT_EQ(test::dump(*fromFile), test::dump(*desktopConfig()));
 }
 
 TEST_F(AppFiles, AppRegistryTakesTopLevelCoredir) {

@@ -28,6 +28,17 @@ TEST(Config, AssignKeepsFirstPositionAndReplacesInPlace) {
     EXPECT_EQ(root->keys(), (std::vector<std::string>{"b", "a", "c"}));
 }
 
+TEST(Config, OptionalLookupsAreEmptyForAMissingKeyAndStillRaiseForAnotherType) {
+    auto root = ConfigParser::shared().parse("t = 1\n[s]\nu = 2\n");
+    EXPECT_EQ(root->optionalText("t"), std::optional<std::string>("1"));
+    EXPECT_EQ(root->optionalText("missing"), std::nullopt);
+    EXPECT_EQ(root->optionalSection("missing"), nullptr);
+    EXPECT_EQ(root->optionalSection("s"), root->section("s"));
+    EXPECT_EQ(messageOf([&] { root->optionalText("s"); }), "Not a text value: s");
+    EXPECT_EQ(messageOf([&] { root->optionalSection("t"); }), "Not a section: t");
+    EXPECT_THROW(root->text("missing"), KeyNotFoundException);
+}
+
 TEST(Config, EmptyKeyIsValidAndKeysAreCaseSensitive) {
     Config root;
     root.assign("", "empty");

@@ -78,9 +78,9 @@ TEST(HttpDownloader, NotFoundLeavesNoFileAndRaisesNothing) {
     auto lines = log.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "INFO: Response callback is ok\n");
-    EXPECT_EQ(lines[lines.size() - 2], "INFO: Response callback is not ok\n");
+    EXPECT_EQ(lines[lines.size() - 2], "WARN: Response callback is not ok\n");
     // What the server said, for whoever reads the log.
-    EXPECT_EQ(lines.back(), "INFO: The server answered 404 Not Found for " + server.url("/nothing") + "\n");
+    EXPECT_EQ(lines.back(), "WARN: The server answered 404 Not Found for " + server.url("/nothing") + "\n");
 }
 
 TEST(HttpDownloader, NotFoundKeepsAnExistingFileUnchanged) {

@@ -151,7 +151,7 @@ TEST_F(Transfer, RecoversFromEveryTransientFault) {
         const std::string url = server.url("/f");
         bool logged = false;
         for (const auto& line : log.lines())
-            logged = logged || (line.rfind("INFO: Download attempt 1 of 5 for " + url + " failed: ", 0) == 0 &&
+            logged = logged || (line.rfind("WARN: Download attempt 1 of 5 for " + url + " failed: ", 0) == 0 &&
                                 line.find("; trying again in ") != std::string::npos);
         EXPECT_TRUE(logged) << "the first failed attempt is logged with its cause and the wait";
     }
@@ -166,7 +166,7 @@ TEST_F(Transfer, LogsTheResumptionAndTheWait) {
     const std::string url = server.url("/f");
     EXPECT_TRUE(sameBytes(HttpDownloader().read(url), body));
     // Retry-After 3 counts in first waits: 3 x 10 ms.
-    EXPECT_TRUE(log.contains("INFO: Download attempt 1 of 5 for " + url +
+    EXPECT_TRUE(log.contains("WARN: Download attempt 1 of 5 for " + url +
                              " failed: The server answered 503 "
                              "Service Unavailable for " +
                              url + "; trying again in 0.03 s\n"));
@@ -213,7 +213,7 @@ TEST_F(Transfer, AfterTheLastAttemptTheErrorCountsThemAndKeepsTheCause) {
         EXPECT_EQ(server.requestCount("/f"), 5u);
         bool gaveUp = false;
         for (const auto& l : log.lines())
-            gaveUp = gaveUp || (l.rfind("INFO: Download attempt 5 of 5 for " + url + " failed: ", 0) == 0 &&
+            gaveUp = gaveUp || (l.rfind("ERROR: Download attempt 5 of 5 for " + url + " failed: ", 0) == 0 &&
                                 l.find("; giving up") != std::string::npos);
         EXPECT_TRUE(gaveUp);
     }

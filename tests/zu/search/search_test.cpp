@@ -201,7 +201,7 @@ TEST_F(SearchRequest, CohortThatCannotBeRecordedIsStillSentAndTheFailureLogged) 
     test::LogCapture log;
     EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=2");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "INFO: cats\n", "INFO: Could not record the search cohort: Not a section: search\n"}));
+                               "INFO: cats\n", "WARN: Could not record the search cohort: Not a section: search\n"}));
     EXPECT_EQ(test::SearchFiles::read(files_.desktopConfigPath()), before);
     // Other origins need no recording.
     EXPECT_EQ(url("cats", "toolbar", "viewer", "MSN"), "results?q=cats&from=toolbar&sc=");
@@ -216,7 +216,7 @@ TEST_F(SearchRequest, FailedSaveStillAnswersTheAddressAndKeepsTheCohortForLaterR
     EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=1");
     std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
-    const std::string prefix = "INFO: Could not record the search cohort: Failed to write ";
+    const std::string prefix = "WARN: Could not record the search cohort: Failed to write ";
     EXPECT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
     // The system's reason follows the path.
     EXPECT_NE(lines[1].find("desktopconfig.cfg: ", prefix.size()), std::string::npos) << lines[1];

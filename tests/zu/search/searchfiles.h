@@ -53,19 +53,19 @@ public:
         out << text;
     }
 
-    std::shared_ptr<zu::config::Config> desktopConfig() override { return load(desktop_, desktopConfigPath()); }
-    std::shared_ptr<zu::config::Config> appData(const std::string& app) override {
+    std::shared_ptr<const zu::config::Config> desktopConfig() override { return load(desktop_, desktopConfigPath()); }
+    std::shared_ptr<const zu::config::Config> appData(const std::string& app) override {
         return load(appData_[app], appFilePath(app, "appdata.cfg"));
     }
-    std::shared_ptr<zu::config::Config> appConfig(const std::string& app) override {
+    std::shared_ptr<const zu::config::Config> appConfig(const std::string& app) override {
         return load(appConfig_[app], appFilePath(app, "appconfig.cfg"));
     }
-    std::shared_ptr<zu::config::Config> appUserConfig(const std::string& app) override {
+    std::shared_ptr<const zu::config::Config> appUserConfig(const std::string& app) override {
         return load(appUserConfig_[app], appFilePath(app, "appuserconfig.cfg"));
     }
     // One process only here: the cached tree is changed and saved whole.
     void setDesktopConfigValue(const std::vector<std::string>& parts) override {
-        auto desktop = desktopConfig();
+        auto desktop = load(desktop_, desktopConfigPath());
         zu::config::setByPath(*desktop, parts);
         desktop->save();
     }

@@ -9,7 +9,7 @@ namespace {
 
 using external::argument;
 using external::Variant;
-using Node = std::shared_ptr<zu::config::ConfigBase>;
+using Node = std::shared_ptr<const zu::config::ConfigBase>;
 
 // Follows the texts from `first` on, one lookup each.
 Variant walk(Node node, const std::vector<Variant>& arguments, size_t first) {

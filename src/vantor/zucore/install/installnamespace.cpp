@@ -74,7 +74,7 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     try {
         bootstrapper.emplace(zu::net::VerifiedProgram::open(program, zu::net::Publisher::maker()));
     } catch (const zu::net::SignatureException& e) {
-        zu::logger::info(e.what());
+        zu::logger::log(zu::logger::ERROR_, e.what());
         throw;
     }
     zu::process::LaunchOptions options;
@@ -85,7 +85,7 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
         bootstrapper->startWithParameters(parameters, options);
     } catch (const zu::Win32Exception& e) {
         // As before, a checked bootstrapper that does not start goes unanswered; it is only logged.
-        zu::logger::info(e.what());
+        zu::logger::log(zu::logger::ERROR_, e.what());
     }
 }
 

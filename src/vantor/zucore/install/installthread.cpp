@@ -48,15 +48,15 @@ void InstallThread::run() {
         work(installer);
     } catch (const std::exception& e) {
         const std::string message = e.what();
-        zu::logger::info("Installation failed: " + message);
+        zu::logger::log(zu::logger::ERROR_, "Installation failed: " + message);
         // Which of refused certificates, refused connections or a full disk it was: the causes tell.
         const std::vector<std::string> chain = zu::causeChain(std::current_exception());
         for (std::size_t i = 1; i < chain.size(); ++i)
-            zu::logger::info("Caused by: " + chain[i]);
+            zu::logger::log(zu::logger::ERROR_, "Caused by: " + chain[i]);
         try {
             onError(message);
         } catch (const std::exception& reportError) {
-            zu::logger::info(std::string("Could not report the failure: ") + reportError.what());
+            zu::logger::log(zu::logger::ERROR_, std::string("Could not report the failure: ") + reportError.what());
         }
         throw;
     }

@@ -6,6 +6,7 @@
 
 #include "vantor/zucore/search/zusearch.h"
 #include "zu/application/applicationinfo.h"
+#include "zu/exception.h"
 #include "zu/logger.h"
 #include "zu/search/appsearchsettings.h"
 #include "zu/search/internethost.h"
@@ -80,6 +81,7 @@ Variant IsSearchProtectionEnabled(const std::vector<Variant>&, zu::application::
     try {
         return Variant(zu::application::ApplicationInfo().getDefaultSearch());
     } catch (...) {
+        zu::logger::log(zu::logger::WARN, "IsSearchProtectionEnabled: " + zu::messageOf(std::current_exception()));
         return Variant(false);
     }
 }
@@ -88,6 +90,7 @@ Variant EnableSearchProtection(const std::vector<Variant>&, zu::application::IZU
     try {
         zu::application::ApplicationInfo().setDefaultSearch(true);
     } catch (...) {
+        zu::logger::log(zu::logger::WARN, "EnableSearchProtection: " + zu::messageOf(std::current_exception()));
     }
     return Variant::nothing();
 }
@@ -96,6 +99,7 @@ Variant DisableSearchProtection(const std::vector<Variant>&, zu::application::IZ
     try {
         zu::application::ApplicationInfo().setDefaultSearch(false);
     } catch (...) {
+        zu::logger::log(zu::logger::WARN, "DisableSearchProtection: " + zu::messageOf(std::current_exception()));
     }
     return Variant::nothing();
 }

@@ -15,20 +15,22 @@ using zu::config::Config;
 using zu::config::ConfigText;
 
 std::optional<std::string> recordedCohort(SearchSettings& settings, const std::string& origin) {
+    // Not recorded (yet), also when the file cannot be read or holds something else on the way.
     try {
-        auto node =
-            settings.desktopConfig()->section("search")->section("MSN")->section("searchcohort")->lookup(origin);
-        if (auto text = std::dynamic_pointer_cast<ConfigText>(node)) return text->value();
-    } catch (...) {
-        // Not recorded (yet).
+        std::shared_ptr<const Config> at = settings.desktopConfig();
+        for (const char* name : {"search", "MSN", "searchcohort"})
+            if (!(at = at->optionalSection(name))) return std::nullopt;
+        if (auto text = std::dynamic_pointer_cast<ConfigText>(at->find(origin))) return text->value();
+    } catch (const zu::Exception&) {
     }
     return std::nullopt;
 }
 
 std::string initialProvider(SearchSettings& settings) {
     try {
-        return settings.desktopConfig()->section("search")->text("initialprovider");
-    } catch (...) {
+        auto search = settings.desktopConfig()->optionalSection("search");
+        return search ? search->optionalText("initialprovider").value_or("") : std::string();
+    } catch (const zu::Exception&) {
         return std::string();
     }
 }
@@ -45,7 +47,7 @@ std::optional<std::string> MSNProvider::cohort(const std::string& origin) {
         // The user's search does not depend on the record (a full disk, a file held by another program):
         // the address goes out with the cohort just decided. A cohort that reached the cached tree is used
         // by later requests without recording it again.
-        zu::logger::info("Could not record the search cohort: " + zu::messageWithCause(e));
+        zu::logger::log(zu::logger::WARN, "Could not record the search cohort: " + zu::messageWithCause(e));
     }
     return decided;
 }

@@ -1,5 +1,6 @@
 #include "zu/search/provider/providerfactory.h"
 
+#include "zu/exception.h"
 #include "zu/search/algorithm.h"
 #include "zu/search/provider/msnprovider.h"
 
@@ -21,7 +22,7 @@ std::shared_ptr<Provider> ProviderFactory::getProvider(const std::string& provid
         std::string name;
         try {
             name = defaultProviderName(settings_, app);
-        } catch (...) {
+        } catch (const zu::Exception&) {
             // An application without a readable default gets a provider without a name; its template
             // lookup then fails and the request falls back to the default application.
         }

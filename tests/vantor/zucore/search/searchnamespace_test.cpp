@@ -26,7 +26,7 @@ namespace {
 using external::Variant;
 using vantor::zucore::search::SearchNamespace;
 
-const std::string kCaught = "INFO: Caught an Exception resolving a vantor call and now returning null\n";
+const std::string kCaught = "ERROR: Caught an Exception resolving a vantor call and now returning null\n";
 
 // Calls one function of the namespace as the movie does and answers the reply text; the lines logged
 // while the call ran are kept for the test to read.
@@ -141,7 +141,7 @@ TEST_F(GenSearchUrlCalls, CohortThatCannotBeSavedIsStillSentAndTheCauseLogged) {
         ASSERT_TRUE(holder);
         EXPECT_EQ(gen("cats and dogs", 0, "MSN"), "<string>results?q=cats%20and%20dogs&amp;from=ie&amp;sc=1</string>");
         ASSERT_EQ(lines_.size(), 3u);
-        EXPECT_EQ(lines_[2], "INFO: Could not record the search cohort: Unable to read " + zu::config::baseDir() +
+        EXPECT_EQ(lines_[2], "WARN: Could not record the search cohort: Unable to read " + zu::config::baseDir() +
                                  "/config/desktopconfig.cfg: " + win32::errorText(ERROR_SHARING_VIOLATION) + "\n");
     }
     EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()), before);
