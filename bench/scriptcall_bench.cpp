@@ -9,6 +9,7 @@
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
 #include "zu/logger.h"
+#include "zu/threadgroup.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ public:
     std::string getName() const override { return "VORizazuvuz"; }
     std::shared_ptr<zu::application::IPlugin> getPlugin(const std::string&) const override { return nullptr; }
     void registerPlugin(const std::string&, std::shared_ptr<zu::application::IPlugin>) override {}
+    zu::ThreadGroup& threads() override { return threads_; }
+
+private:
+    zu::ThreadGroup threads_;
 };
 
 Variant version(const std::vector<Variant>& args, zu::application::IZUApplication&) {

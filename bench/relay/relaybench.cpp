@@ -104,7 +104,9 @@ double relayed(const std::string& child, long lines, const std::string& mode, lo
         }
         ++relay.received;
     };
-    zu::install::BaseInstaller installer([](const std::string&) {}, onProgress, [](const std::string&) {}, steps);
+    zu::ThreadGroup threads;
+    zu::install::BaseInstaller installer(
+        threads, [](const std::string&) {}, onProgress, [](const std::string&) {}, steps);
     auto start = Clock::now();
     installer.installComponent("bench", {{"required", external::Variant::List{std::to_string(lines), mode}}});
     std::unique_lock lock(relay.mutex);
@@ -141,7 +143,6 @@ int main(int argc, char** argv) {
         bestAlone = std::min(bestAlone, childAlone(child, lines, mode));
         bestPlain = std::min(bestPlain, plainPipe(child, lines, mode));
     }
-    zu::Thread::waitForAll();
     std::printf("lines=%ld mode=%s bytes=%.0f repeats=%d (best of)\n", lines, mode.c_str(), bytes, repeats);
     std::printf("relayed: %.3f s  %.0f lines/s  %.1f MiB/s  (every line arrived, in order)\n", bestRelay,
                 lines / bestRelay, bytes / bestRelay / 1048576.0);

@@ -14,21 +14,6 @@
 namespace finboxdynamic {
 namespace {
 
-// The library's state for the life of the process (one library per process). Members go in reverse
-// order: the module first, then the lock on its file, then the folder with what is left in it.
-struct Library {
-    std::optional<win32::PrivateFolder> folder;
-    std::wstring path;
-    win32::UniqueHandle file;  // read sharing only: the loaded file cannot be changed or swapped
-    win32::UniqueModule module;
-    EntryPoints entries;
-};
-
-Library& library() {
-    static Library instance;
-    return instance;
-}
-
 void writeImage(const std::wstring& path, std::string_view image) {
     win32::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -57,23 +42,21 @@ std::string embeddedImage() {
     return std::move(*image);
 }
 
-void load(std::string_view image) {
+Library::Library(std::string_view image) {
     zu::logger::info("FINBOX static this");
-    Library& lib = library();
-    if (lib.module) return;
     try {
         // A new folder of this run under a parent users cannot change (not the user's %TEMP%, whose owner
         // could rename the folder away and put another library in its place before the load).
-        lib.folder.emplace(win32::PrivateFolder::create());
-        lib.path = win32::widen(lib.folder->path()) + L"\\flashhost.dll";
-        writeImage(lib.path, image);
-        lib.file.reset(CreateFileW(lib.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!lib.file) win32::throwLastError<zu::Exception>("Unable to open the Flash library file");
-        lib.module.reset(LoadLibraryW(lib.path.c_str()));
-        if (!lib.module) win32::throwLastError<zu::Exception>("Unable to load the Flash library");
-        HMODULE m = lib.module.get();
-        EntryPoints& e = lib.entries;
+        folder_.emplace(win32::PrivateFolder::create());
+        path_ = win32::widen(folder_->path()) + L"\\flashhost.dll";
+        writeImage(path_, image);
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) win32::throwLastError<zu::Exception>("Unable to open the Flash library file");
+        module_.reset(LoadLibraryW(path_.c_str()));
+        if (!module_) win32::throwLastError<zu::Exception>("Unable to load the Flash library");
+        HMODULE m = module_.get();
+        EntryPoints& e = entries_;
         resolve(m, "FPCIsFlashInstalled", e.FPCIsFlashInstalled);
         resolve(m, "GetInstalledFlashVersion", e.GetInstalledFlashVersion);
         resolve(m, "FPC_LoadRegisteredOCX", e.FPC_LoadRegisteredOCX);
@@ -84,43 +67,38 @@ void load(std::string_view image) {
         resolve(m, "FPCSetReturnValueA", e.FPCSetReturnValueA);
         resolve(m, "FPCCallFunctionA", e.FPCCallFunctionA);
     } catch (...) {
-        lib.module.reset();
-        lib.entries = {};
-        lib.file.reset();
-        lib.folder.reset();
-        lib.path.clear();
+        module_.reset();
+        entries_ = {};
+        file_.reset();
+        folder_.reset();
+        path_.clear();
         throw;
     }
 }
 
-void unload() noexcept {
-    Library& lib = library();
-    if (!lib.module && lib.path.empty()) return;
+void Library::unload() noexcept {
+    if (!module_ && path_.empty()) return;
     zu::logger::info("Static FINBOX destructor");
-    lib.entries = {};
-    lib.module.reset();
-    lib.file.reset();
-    std::string path = win32::narrow(lib.path);
+    entries_ = {};
+    module_.reset();
+    file_.reset();
+    std::string path = win32::narrow(path_);
     zu::logger::info("Deleting finbox dll: " + path);
-    if (DeleteFileW(lib.path.c_str()))
+    if (DeleteFileW(path_.c_str()))
         zu::logger::info("Successfully deleted finbox dll");
     else
         zu::logger::info("Error deleting finbox dll: " + win32::errorText(GetLastError()));
-    lib.folder.reset();
-    lib.path.clear();
+    folder_.reset();
+    path_.clear();
     zu::logger::info("Static FINBOX destructor Complete");
 }
 
-bool isLoaded() noexcept { return static_cast<bool>(library().module); }
-
-const EntryPoints& entryPoints() {
+const EntryPoints& Library::entryPoints() const {
     if (!isLoaded()) throw zu::Exception("The Flash library is not loaded");
-    return library().entries;
+    return entries_;
 }
 
-const std::wstring& libraryPath() { return library().path; }
-
-bool isFlashVersionAtLeast(int major, int minor) {
+bool Library::isFlashVersionAtLeast(int major, int minor) const {
     const EntryPoints& e = entryPoints();
     if (!e.FPCIsFlashInstalled()) return false;
     DWORD version = e.GetInstalledFlashVersion();

@@ -7,10 +7,13 @@
 // process can swap the file an elevated program loads (a file in the user's %TEMP% would let it).
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "abi/finboxapi.h"
+#include "win32/handle.h"
+#include "win32/privatefolder.h"
 
 namespace finboxdynamic {
 
@@ -29,31 +32,41 @@ struct EntryPoints {
     finbox::PFPCCallFunctionA FPCCallFunctionA = nullptr;
 };
 
-// Writes `image` out and loads it. Raises zu::Exception when it cannot be written, loaded, or lacks
-// an entry point. Logs "FINBOX static this".
-void load(std::string_view image);
 // The image carried packed in this executable's resources, unpacked. Raises zu::Exception when it is
 // missing or damaged.
 std::string embeddedImage();
-// Unloads and deletes the file, with its log lines; harmless when nothing is loaded.
-void unload() noexcept;
 
-bool isLoaded() noexcept;
-const EntryPoints& entryPoints();
-// Where the library was written (empty when not loaded).
-const std::wstring& libraryPath();
-
-// False when no control is installed; otherwise logs "Flash Version: M.m" and compares major and
-// minor each on its own, as the bootstrap has always done.
-bool isFlashVersionAtLeast(int major, int minor);
-
-// Scope for module start-up and shut-down.
-class LibraryScope {
+// The loaded library: written out and loaded when made, unloaded and deleted when it goes. The program
+// object owns the one it uses and hands it to whoever calls the library.
+class Library {
 public:
-    explicit LibraryScope(std::string_view image) { load(image); }
-    ~LibraryScope() { unload(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
+    // Writes `image` out and loads it. Raises zu::Exception when it cannot be written, loaded, or lacks
+    // an entry point. Logs "FINBOX static this".
+    explicit Library(std::string_view image);
+    ~Library() { unload(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Unloads and deletes the file, with its log lines; harmless when nothing is loaded.
+    void unload() noexcept;
+
+    bool isLoaded() const noexcept { return static_cast<bool>(module_); }
+    const EntryPoints& entryPoints() const;
+    // Where the library was written (empty once unloaded).
+    const std::wstring& path() const noexcept { return path_; }
+
+    // False when no control is installed; otherwise logs "Flash Version: M.m" and compares major and
+    // minor each on its own, as the bootstrap has always done.
+    bool isFlashVersionAtLeast(int major, int minor) const;
+
+private:
+    // Members go in reverse order: the module first, then the lock on its file, then the folder with
+    // what is left in it.
+    std::optional<win32::PrivateFolder> folder_;
+    std::wstring path_;
+    win32::UniqueHandle file_;  // read sharing only: the loaded file cannot be changed or swapped
+    win32::UniqueModule module_;
+    EntryPoints entries_;
 };
 
 }  // namespace finboxdynamic

@@ -17,19 +17,8 @@
 namespace installer {
 namespace {
 
-// Process-wide: every window of this kind, and the control's own procedure they all replace.
-// Written once per window on the main thread during construction, read afterwards.
-std::map<HWND, FinboxWindow*>& windowsByHandle() {
-    static std::map<HWND, FinboxWindow*> table;
-    return table;
-}
-WNDPROC previousWindowProc = nullptr;
-
-FinboxWindow* lookup(HWND hwnd) {
-    auto& table = windowsByHandle();
-    auto it = table.find(hwnd);
-    return it == table.end() ? nullptr : it->second;
-}
+// The window property that holds the window's object, from the subclassing until WM_NCDESTROY.
+constexpr wchar_t kObjectProperty[] = L"VelvinFinboxWindow";
 
 std::string decimal(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 
@@ -59,11 +48,13 @@ constexpr UINT kDeliveryLingerMs = 5;
 
 }  // namespace
 
-FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
-                           const std::string& iconName)
-    : queuedCalls(kQueuedCallLimit) {
+FinboxWindow* FinboxWindow::lookup(HWND hwnd) { return static_cast<FinboxWindow*>(GetPropW(hwnd, kObjectProperty)); }
+
+FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::string& movie, const std::string& title,
+                           int width, int height, const std::string& iconName)
+    : library(library), queuedCalls(kQueuedCallLimit) {
     deliverMessage = RegisterWindowMessageA("VelvinDeliverMovieCalls");
-    const finboxdynamic::EntryPoints& fpc = finboxdynamic::entryPoints();
+    const finboxdynamic::EntryPoints& fpc = library.entryPoints();
     finbox::HFPC control = fpc.FPC_LoadRegisteredOCX();
     // The size is designed at 96 DPI: scaled for the monitor at (0, 0), where the window is made, and
     // again below should the window itself report another DPI.
@@ -78,13 +69,16 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
     windowThread = GetWindowThreadProcessId(hwnd, nullptr);
 
     zu::logger::info("Appwindow HWND: " + decimal(hwnd));
-    windowsByHandle()[hwnd] = this;
+    if (!SetPropW(hwnd, kObjectProperty, this)) {
+        DestroyWindow(hwnd);
+        throw zu::Exception("Unable to create the Flash window");
+    }
     moving = false;
 
     zu::logger::info("About to setup WinProc");
-    WNDPROC old = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc)));
-    if (old && old != &FinboxWindow::finboxWindowProc) previousWindowProc = old;
+    // The previous procedure is known before the first message can reach the new one.
+    previousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc));
     zu::logger::info("OldWinProcPtr: " + decimal(reinterpret_cast<void*>(previousWindowProc)));
     zu::logger::info("Finished setting up WinProc");
 
@@ -93,7 +87,6 @@ FinboxWindow::FinboxWindow(const std::string& movie, const std::string& title, i
         // An inert window would wait for a close that only the user could give, with nothing to explain it.
         const std::string reason = loadFailureReason(loaded);
         zu::logger::info("The movie could not be loaded: " + movie + ": " + reason);
-        windowsByHandle().erase(hwnd);
         destroyWindow();
         throw zu::ZUException(std::make_exception_ptr(zu::Exception(reason)),
                               "The installer movie could not be loaded from " + movie);
@@ -144,7 +137,7 @@ bool FinboxWindow::prepareCall(const std::string& functionName, const std::vecto
 std::string FinboxWindow::callMovie(const std::string& request) {
     char buffer[finbox::kCallBufferSize] = {};
     DWORD length = finbox::kCallBufferSize - 1;
-    finboxdynamic::entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
+    library.entryPoints().FPCCallFunctionA(hwnd, request.c_str(), buffer, &length);
     // The reported length counts the terminator; never read past the buffer whatever it says.
     size_t replyLength = length == 0 ? 0 : std::min<size_t>(length - 1, finbox::kCallBufferSize - 1);
     return std::string(buffer, replyLength);
@@ -273,7 +266,11 @@ bool FinboxWindow::isCloseMenuEnabled() { return closeMenuEnabled; }
 void FinboxWindow::destroyWindow() {
     destroyed = true;
     queuedCalls.close();
-    if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+    if (hwnd && lookup(hwnd) == this) DestroyWindow(hwnd);
+}
+
+FinboxWindow::~FinboxWindow() {
+    if (!destroyed) destroyWindow();
 }
 
 LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -305,10 +302,18 @@ LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM 
                     return 0;
                 }
                 break;
+            case WM_NCDESTROY: {
+                // The window's last message: the object lets go of it, and it of the object.
+                WNDPROC previous = window->previousWindowProc;
+                SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+                RemovePropW(hwnd, kObjectProperty);
+                return CallWindowProcA(previous, hwnd, message, wParam, lParam);
+            }
             default: break;
         }
     }
-    return CallWindowProcA(previousWindowProc, hwnd, message, wParam, lParam);
+    if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return CallWindowProcA(window->previousWindowProc, hwnd, message, wParam, lParam);
 }
 
 void WINAPI FinboxWindow::flashEventListener(HWND hwnd, LPARAM, NMHDR* header) {
@@ -340,7 +345,7 @@ void FinboxWindow::onFlashCall(const char* requestText) {
         zu::logger::info(std::string("Unable to answer the Flash Call: ") + e.what());
         reply = external::serializeValue(external::Variant());
     }
-    finboxdynamic::entryPoints().FPCSetReturnValueA(hwnd, reply.c_str());
+    library.entryPoints().FPCSetReturnValueA(hwnd, reply.c_str());
 }
 
 void FinboxWindow::onFSCommand(const char* commandText) {

@@ -7,11 +7,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "abi/finboxapi.h"
+#include "installer/finboxdynamic.h"
 #include "installer/moviecallqueue.h"
 #include "zu/application/applicationinterfaces.h"
 
@@ -22,10 +22,11 @@ inline constexpr char kMetaInstallFunction[] = "vantor.zucore.install.DoMetaInst
 class FinboxWindow : public zu::application::IApplicationWindow {
 public:
     // Texts are single-byte; iconName names an icon resource of this executable. Width and height are
-    // pixels at 96 DPI: the window gets them scaled to its monitor's DPI.
-    FinboxWindow(const std::string& movie, const std::string& title, int width, int height,
-                 const std::string& iconName);
-    ~FinboxWindow() override = default;
+    // pixels at 96 DPI: the window gets them scaled to its monitor's DPI. `library` must outlive the window.
+    FinboxWindow(const finboxdynamic::Library& library, const std::string& movie, const std::string& title, int width,
+                 int height, const std::string& iconName);
+    // Destroys a window still there (on the window's thread).
+    ~FinboxWindow() override;
     FinboxWindow(const FinboxWindow&) = delete;
     FinboxWindow& operator=(const FinboxWindow&) = delete;
 
@@ -72,6 +73,11 @@ private:
     void onFlashCall(const char* request);
     void onFSCommand(const char* command);
 
+    // The object of a window of this kind: kept with the window itself, and gone with it.
+    static FinboxWindow* lookup(HWND hwnd);
+
+    const finboxdynamic::Library& library;
+    WNDPROC previousWindowProc = nullptr;  // the control's own procedure, which this one replaces
     std::atomic<zu::application::IZUApplication*> application{nullptr};
     HWND hwnd = nullptr;
     bool moving = false;

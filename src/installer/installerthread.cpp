@@ -19,16 +19,15 @@
 
 namespace installer {
 
-std::atomic<bool> flashWindowRequested{false};
-std::atomic<bool> quitRequested{false};
-
-InstallerThread::InstallerThread(std::string moviePath, std::string movieUrl, InstallerWindow* statusWindow,
+InstallerThread::InstallerThread(const finboxdynamic::Library& library, const ProgramEvents& events,
+                                 std::string moviePath, std::string movieUrl, InstallerWindow* statusWindow,
                                  std::string trustedFolder)
-    : moviePath(std::move(moviePath)),
+    : library(library),
+      events(events),
+      moviePath(std::move(moviePath)),
       movieUrl(std::move(movieUrl)),
       statusWindow(statusWindow),
-      trustedFolder(std::move(trustedFolder)),
-      mainThreadId(GetCurrentThreadId()) {}
+      trustedFolder(std::move(trustedFolder)) {}
 
 void InstallerThread::status(const wchar_t* text) {
     if (InstallerWindow* window = statusWindow.load()) window->setStatus(text);
@@ -78,7 +77,7 @@ void InstallerThread::protectMovieFolder() {
 void InstallerThread::steps() {
     zu::logger::info("Start of Main");
     status(L"Installing Flash");
-    const bool flashWasPresent = finboxdynamic::isFlashVersionAtLeast(10, 0);
+    const bool flashWasPresent = library.isFlashVersionAtLeast(10, 0);
     if (!flashWasPresent) {
         zu::logger::info("Flash is not already installed");
         try {
@@ -103,38 +102,35 @@ void InstallerThread::steps() {
     zu::logger::info("Registering f-in-box plugin");
     status(L"Launching installer");
     if (flashWasPresent) Sleep(kLaunchPauseMs);
-    flashWindowRequested = true;
 }
 
 void InstallerThread::run() {
+    // Even a failure of the error report must not leave the program waiting for a window that will
+    // never come: anything but a completed bootstrap ends the program.
+    BootstrapOutcome outcome = BootstrapOutcome::Failed;
     try {
         try {
             steps();
+            outcome = BootstrapOutcome::ShowMovie;
         } catch (const zu::ZUException& e) {
             zu::logger::info("Nice exception language: " + e.message());
             zu::logger::info("Exception caught: " + e.causeMessage());
             logCauses(e.cause());
             showError(e.message());
-            quitRequested = true;
         } catch (const std::exception& e) {
             zu::logger::info(std::string("An unknown exception was caught: ") + e.what());
             showError(e.what());
-            quitRequested = true;
         } catch (...) {
             std::string message = zu::messageOf(std::current_exception());
             zu::logger::info("An unknown exception was caught: " + message);
             showError(message);
-            quitRequested = true;
         }
     } catch (...) {
-        // Even a failure of the error report must not leave the program waiting for a window that
-        // will never come.
-        if (!flashWindowRequested) quitRequested = true;
     }
-    closeStatusWindow();
+    finish(outcome);
 }
 
-void InstallerThread::closeStatusWindow() {
+void InstallerThread::finish(BootstrapOutcome outcome) {
     zu::logger::info("Killing the flash-less window");
     InstallerWindow* window = statusWindow.load();
     if (window) {
@@ -143,7 +139,7 @@ void InstallerThread::closeStatusWindow() {
     }
     statusWindow = nullptr;
     zu::logger::info("Killed the flash-less window");
-    PostThreadMessageW(mainThreadId, kBootstrapDoneMessage, 0, 0);
+    events.postBootstrapDone(outcome);
 }
 
 }  // namespace installer

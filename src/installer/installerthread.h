@@ -7,31 +7,27 @@
 #include <atomic>
 #include <string>
 
+#include "installer/finboxdynamic.h"
+#include "installer/programevents.h"
 #include "zu/thread.h"
 
 namespace installer {
 
 class InstallerWindow;
 
-// Written once each, by the bootstrap thread, before it closes the status window; read by the main
-// loop after that close wakes it. Exactly one of them is set in a run.
-extern std::atomic<bool> flashWindowRequested;
-extern std::atomic<bool> quitRequested;
-
 inline constexpr char kFlashInstallFailedMessage[] =
     "The Flash Player 10 ActiveX did not properly install, please install it manually and start the "
     "installer again.";
-// Posted to the main thread once the status window is closed. The synchronous close alone may be
-// handled inside the loop's PeekMessage, which leaves the loop in WaitMessage with nothing more to come.
-inline constexpr UINT kBootstrapDoneMessage = WM_APP + 0x101;
 // How long "Launching installer" stays up when the control was already there.
 inline constexpr unsigned kLaunchPauseMs = 4000;
 
 class InstallerThread : public zu::Thread {
 public:
-    // `trustedFolder` is the folder that holds the movie.
-    InstallerThread(std::string moviePath, std::string movieUrl, InstallerWindow* statusWindow,
-                    std::string trustedFolder);
+    // `trustedFolder` is the folder that holds the movie. The outcome goes to `events` once the status
+    // window is closed (the close alone may be handled inside a loop that then waits with nothing more to
+    // come). `library` and `events` must outlive the thread.
+    InstallerThread(const finboxdynamic::Library& library, const ProgramEvents& events, std::string moviePath,
+                    std::string movieUrl, InstallerWindow* statusWindow, std::string trustedFolder);
 
 protected:
     void run() override;
@@ -43,13 +39,15 @@ private:
     void status(const wchar_t* text);
     // Inside a handler only: the box tells the cause of the exception being handled.
     void showError(const std::string& message);
-    void closeStatusWindow();
+    // Closes the status window, then reports `outcome`.
+    void finish(BootstrapOutcome outcome);
 
+    const finboxdynamic::Library& library;
+    const ProgramEvents& events;
     std::string moviePath;
     std::string movieUrl;
     std::atomic<InstallerWindow*> statusWindow;
     std::string trustedFolder;
-    DWORD mainThreadId;  // the thread that built this object and runs the message loop
 };
 
 }  // namespace installer

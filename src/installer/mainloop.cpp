@@ -6,24 +6,18 @@
 #include <string>
 
 #include "installer/errorreport.h"
-#include "installer/installerthread.h"
 #include "installer/program.h"
 #include "zu/logger.h"
 
 namespace installer {
 
-int messageLoop(const std::atomic<bool>& flashWindowRequested, const std::atomic<bool>& quitRequested,
-                const std::function<void()>& openFlashWindow) {
+int messageLoop(ProgramEvents& events, const std::function<void()>& openFlashWindow) {
     MSG msg{};
     while (true) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT
-        if (got == -1) {
-            zu::logger::info("The message loop failed: " + std::to_string(GetLastError()));
-            return kExitBootstrapFailed;
-        }
-        if (msg.hwnd == nullptr && msg.message == kBootstrapDoneMessage) {
-            if (flashWindowRequested) {
+        // The event reaches its window through whichever loop runs: this one, or a modal one inside a
+        // message this one dispatched (or before it started).
+        if (std::optional<BootstrapOutcome> outcome = events.takeBootstrapOutcome()) {
+            if (*outcome == BootstrapOutcome::ShowMovie) {
                 try {
                     openFlashWindow();
                 } catch (const std::exception& e) {
@@ -33,8 +27,14 @@ int messageLoop(const std::atomic<bool>& flashWindowRequested, const std::atomic
                 }
                 continue;
             }
-            // The bootstrap failed (quitRequested); with neither flag there is nothing to wait for either.
-            if (!quitRequested) zu::logger::info("The bootstrap ended without a request");
+            // The bootstrap failed; with an outcome of no known kind there is nothing to wait for either.
+            if (*outcome != BootstrapOutcome::Failed) zu::logger::info("The bootstrap ended without a request");
+            return kExitBootstrapFailed;
+        }
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT
+        if (got == -1) {
+            zu::logger::info("The message loop failed: " + std::to_string(GetLastError()));
             return kExitBootstrapFailed;
         }
         TranslateMessage(&msg);

@@ -39,11 +39,13 @@ public:
     // `libraryImage`: the Flash control library to write out and load.
     explicit ModuleScope(std::string_view libraryImage);
 
+    const finboxdynamic::Library& library() const noexcept { return library_; }
+
 private:
     ComScope com_;
     SharedObjects shared_;
     SocketsScope sockets_;
-    finboxdynamic::LibraryScope library_;
+    finboxdynamic::Library library_;
 };
 
 }  // namespace installer

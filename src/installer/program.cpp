@@ -1,22 +1,16 @@
 #include "installer/program.h"
 
-#include <chrono>
-#include <memory>
+#include <string>
 
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
-#include "installer/finboxwindow.h"
 #include "installer/installerthread.h"
-#include "installer/installerwindow.h"
 #include "installer/mainloop.h"
-#include "installer/modulescope.h"
 #include "installer/settings.h"
 #include "win32/wide.h"
-#include "zu/application/installerapplication.h"
 #include "zu/config/app.h"
 #include "zu/exception.h"
 #include "zu/logger.h"
-#include "zu/thread.h"
 
 namespace installer {
 namespace {
@@ -24,56 +18,95 @@ namespace {
 constexpr char kIconName[] = "IDI_ICON1";
 constexpr char kWindowPluginName[] = "IApplicationWindow";
 
-// Workers may be inside a call sent to this thread's windows (a movie callback) while this thread
-// waits for them: keep answering sent messages, or both would wait for each other forever.
-void waitForEveryThread() {
-    while (!zu::Thread::waitForAll(std::chrono::milliseconds(20))) {
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}  // namespace
+
+Program::Program() {
+    try {
+        logFile_.emplace(zu::LogFile::temporaryFolder());
+    } catch (const std::exception& e) {
+        zu::logger::info(std::string("No log file: ") + e.what());
     }
 }
 
-}  // namespace
+int Program::main() {
+    instance_.emplace();
+    if (!instance_->first()) {
+        zu::logger::info("Another copy of the installer is running");
+        // A copy that has just started may not have its window yet.
+        for (int i = 0; i < 20; ++i) {
+            if (SingleInstance::activateFirst()) {
+                zu::logger::info("Brought the running installer to the front");
+                return kExitAlreadyRunning;
+            }
+            Sleep(100);
+        }
+        // Without a window nobody would learn why nothing happens: a hung copy, or another program
+        // holding the name.
+        zu::logger::info("The other copy shows no window: " + std::string(kNoWindowMessage));
+        showErrorBox(nullptr, kNoWindowMessage, nullptr);
+        return kExitAlreadyRunning;
+    }
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        // Start-up failed before any thread began: what was set up is undone first, as it always has been.
+        events_.reset();
+        module_.reset();
+        statusWindow_.reset();
+        zu::logger::info(e.what());
+        return kExitStartupFailed;
+    }
+}
 
-int runMain() {
+// Workers may be inside a call sent to this thread's windows (a movie callback) while this thread
+// waits for them: keep answering sent messages, or both would wait for each other forever.
+void Program::waitForEveryThread() {
+    HANDLE idle = threads_.idleEvent();
+    // Answers what was sent before each wait too: the wait wakes only for calls that come later.
+    MSG message;
+    do {
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    } while (MsgWaitForMultipleObjects(1, &idle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1);
+    threads_.join();
+}
+
+int Program::run() {
     BootstrapSettings settings = parseSettings(defaultSettings);
-    InstallerWindow statusWindow(win32::widen(statusCaption(settings.title)), 300, 300, settings.width,
-                                 settings.height);
+    InstallerWindow& statusWindow =
+        statusWindow_.emplace(win32::widen(statusCaption(settings.title)), 300, 300, settings.width, settings.height);
     // COM, the shared objects, sockets and the control library take about as long again as the window:
     // they come once it is up, so the person sees the installer start at once. Everything that uses
     // them starts below. A failure closes the window and ends start-up.
-    ModuleScope module(finboxdynamic::embeddedImage());
+    const finboxdynamic::Library& library = module_.emplace(finboxdynamic::embeddedImage()).library();
+    ProgramEvents& events = events_.emplace();
     const std::string base = zu::config::baseDir();
     const std::string movie = installer::moviePath(base);
-    // Workers reach both through their raw references until they end: they outlive the loop and the
-    // wait below, never just the loop.
-    std::shared_ptr<FinboxWindow> flashWindow;
-    std::unique_ptr<InstallerApplication> application;
     try {
-        std::make_shared<InstallerThread>(movie, settings.movieUrl, &statusWindow, movieFolder(base))->start();
+        std::make_shared<InstallerThread>(library, events, movie, settings.movieUrl, &statusWindow, movieFolder(base))
+            ->start(threads_);
     } catch (const std::exception& e) {
         zu::logger::info(std::string("Unable to start the bootstrap thread: ") + e.what());
         statusWindow.stopProgress();
         return kExitThreadFailed;
     }
     zu::logger::info("Starting Message Loop");
-    const int exitCode = messageLoop(flashWindowRequested, quitRequested, [&] {
+    const int exitCode = messageLoop(events, [&] {
         try {
-            flashWindow =
-                std::make_shared<FinboxWindow>(movie, settings.title, settings.width, settings.height, kIconName);
+            flashWindow_ = std::make_shared<FinboxWindow>(library, movie, settings.title, settings.width,
+                                                          settings.height, kIconName);
         } catch (...) {
             // The status window is gone by now: without a box the program would just vanish.
             showErrorBox(nullptr, zu::messageOf(std::current_exception()), std::current_exception());
             throw;
         }
-        application = std::make_unique<InstallerApplication>(kApplicationName);
-        application->registerPlugin(kWindowPluginName, flashWindow);
+        application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_);
+        application_->registerPlugin(kWindowPluginName, flashWindow_);
     });
     // The control window belongs to the library: it goes before the library is unloaded, and with it
     // the movie. Callbacks that come later fail quietly on their own threads.
-    if (flashWindow) flashWindow->destroyWindow();
+    if (flashWindow_) flashWindow_->destroyWindow();
     // A download waiting to try again gives up instead of keeping the program.
-    zu::Thread::requestStop();
+    threads_.requestStop();
     waitForEveryThread();
     statusWindow.stopProgress();
     return exitCode;

@@ -1,6 +1,9 @@
 #include "zu/logger.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "zu/sync.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,7 +12,17 @@
 namespace zu::logger {
 namespace {
 std::atomic<Sink> g_sink{nullptr};
-std::atomic<LineFile*> g_file{nullptr};
+
+// The process's one logger writes to at most one file. The lock is held while a line is written and
+// while the file is changed, so detaching waits for writers in progress: no line reaches a closed file.
+struct FileAttachPoint {
+    Mutex mutex;
+    LineFile* file = nullptr;
+};
+FileAttachPoint& fileAttachPoint() noexcept {
+    static FileAttachPoint point;
+    return point;
+}
 
 void debugOutput(const std::string& line) {
 #ifdef _WIN32
@@ -22,11 +35,16 @@ void debugOutput(const std::string& line) {
 
 void setSink(Sink sink) noexcept { g_sink.store(sink); }
 
-void attachFile(LineFile* file) noexcept { g_file.store(file); }
+void attachFile(LineFile* file) noexcept {
+    FileAttachPoint& point = fileAttachPoint();
+    std::lock_guard lock(point.mutex);
+    point.file = file;
+}
 
 std::string filePath() {
-    LineFile* file = g_file.load();
-    return file ? file->path() : std::string();
+    FileAttachPoint& point = fileAttachPoint();
+    std::lock_guard lock(point.mutex);
+    return point.file ? point.file->path() : std::string();
 }
 
 void write(std::string_view level, std::string_view message) noexcept {
@@ -38,7 +56,9 @@ void write(std::string_view level, std::string_view message) noexcept {
         line.push_back('\n');
         Sink sink = g_sink.load();
         (sink ? sink : debugOutput)(line);
-        if (LineFile* file = g_file.load()) file->writeLine(level, message);
+        FileAttachPoint& point = fileAttachPoint();
+        std::lock_guard lock(point.mutex);
+        if (point.file) point.file->writeLine(level, message);
     } catch (...) {
         // Out of memory while logging: the trace line is lost, the caller goes on.
     }

@@ -20,7 +20,7 @@ using Sink = void (*)(const std::string& line);
 void setSink(Sink sink) noexcept;
 
 // A second destination for every line (the session's log file). It must not throw, and it must stay
-// alive until it is detached; nullptr detaches.
+// alive until it is detached; nullptr detaches, once no line is being written to it.
 class LineFile {
 public:
     virtual void writeLine(std::string_view level, std::string_view message) noexcept = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// A thread of the system that its owner ends with join() (or lets go with detach()). The destructor
+// A thread of the system that its owner ends with join(). The destructor
 // joins a thread still running, so none outlives the object that owns it. On Windows a thread is the
 // system's own: no thread library comes along.
 #include <chrono>
@@ -21,8 +21,6 @@ public:
     bool joinable() const noexcept;
     // Waits for the thread to end. Without a thread it does nothing.
     void join() noexcept;
-    // The thread runs on by itself; the object no longer has one.
-    void detach() noexcept;
 
 private:
     struct Handle;

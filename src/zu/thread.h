@@ -1,10 +1,13 @@
 #pragma once
-// The platform thread class: a heap object whose `run` is the body of a thread of its own.
-// A started thread keeps its object alive until `run` returns, so callers may drop their reference
-// at once. The process can wait for every thread it started before it tears down shared state.
+// The platform thread class: a heap object whose `run` is the body of a thread of its own, started in
+// a ThreadGroup that keeps the object alive until `run` returns (callers may drop their reference at
+// once) and joins the thread.
 #include <chrono>
 #include <exception>
 #include <memory>
+
+#include "zu/sync.h"
+#include "zu/threadgroup.h"
 
 namespace zu {
 
@@ -15,32 +18,30 @@ public:
     Thread& operator=(const Thread&) = delete;
     virtual ~Thread() = default;
 
-    // Starts `run` on a new thread (default stack size). The object must be held by a shared_ptr.
-    void start();
+    // Starts `run` on a new thread of `group` (default stack size). The object must be held by a shared_ptr.
+    void start(ThreadGroup& group);
 
     // The error that ended `run`, kept with the object; null while running or after a normal end.
     std::exception_ptr error() const;
     bool finished() const noexcept;
+    // The group the thread was started in; threads it starts in turn belong there too.
+    ThreadGroup& group() const noexcept { return *group_; }
 
-    // Blocks until every thread started through this class has left `run`.
-    static void waitForAll();
-    // The same, for at most `timeout`; true when none is left.
-    static bool waitForAll(std::chrono::milliseconds timeout);
-
-    // The program is ending: every `pause` returns at once, now and later. Work in progress goes on;
-    // only waits that no one would miss are cut short.
-    static void requestStop();
-    // Waits `duration`, or less when the program ends meanwhile; false when it is ending.
+    // Waits `duration`, or less when the calling thread's group is asked to stop meanwhile; false when it
+    // is. On a thread no group started it just waits.
     static bool pause(std::chrono::milliseconds duration);
 
 protected:
     virtual void run() = 0;
 
 private:
+    friend class ThreadGroup;
     void body() noexcept;
 
+    mutable Mutex mutex_;
     std::exception_ptr error_;
     bool finished_ = false;
+    ThreadGroup* group_ = nullptr;
 };
 
 }  // namespace zu

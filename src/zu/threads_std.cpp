@@ -52,12 +52,6 @@ void NativeThread::join() noexcept {
     handle_.reset();
 }
 
-void NativeThread::detach() noexcept {
-    if (!handle_) return;
-    handle_->thread.detach();
-    handle_.reset();
-}
-
 void sleepFor(std::chrono::milliseconds duration) noexcept { std::this_thread::sleep_for(duration); }
 
 }  // namespace zu

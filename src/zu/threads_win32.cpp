@@ -80,8 +80,6 @@ void NativeThread::join() noexcept {
     handle_.reset();
 }
 
-void NativeThread::detach() noexcept { handle_.reset(); }
-
 void sleepFor(std::chrono::milliseconds duration) noexcept { Sleep(milliseconds(duration.count())); }
 
 }  // namespace zu

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
@@ -73,15 +74,17 @@ std::vector<std::string> lines(const fs::path& p) {
 
 class Library : public ::testing::Test {
 protected:
-    void SetUp() override { finboxdynamic::load(libraryImage()); }
-    void TearDown() override { finboxdynamic::unload(); }
+    void SetUp() override { library.emplace(libraryImage()); }
+    void TearDown() override { library.reset(); }
+
+    std::optional<finboxdynamic::Library> library;
 };
 
 TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
     test::LogCapture log;
-    finboxdynamic::load(libraryImage());
-    ASSERT_TRUE(finboxdynamic::isLoaded());
-    fs::path path = finboxdynamic::libraryPath();
+    finboxdynamic::Library library(libraryImage());
+    ASSERT_TRUE(library.isLoaded());
+    fs::path path = library.path();
     fs::path folder = path.parent_path();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(folder.filename().string().starts_with("ZEV-"));
@@ -91,7 +94,7 @@ TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
                           nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_FALSE(MoveFileW(path.wstring().c_str(), (path.wstring() + L".moved").c_str()));
-    EXPECT_NE(finboxdynamic::entryPoints().FPCCallFunctionA, nullptr);
+    EXPECT_NE(library.entryPoints().FPCCallFunctionA, nullptr);
 
     // The folder and the file: owned by the Administrators or SYSTEM, nobody else may write.
     for (const fs::path& object : {folder, path}) {
@@ -101,7 +104,7 @@ TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
         EXPECT_EQ(win32::protectionOf(h.get()), win32::Protection::Protected) << object;
     }
 
-    finboxdynamic::unload();
+    library.unload();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(folder));
     std::vector<std::string> expected = {
@@ -112,14 +115,15 @@ TEST(FinboxDynamic, WritesLoadsUnloadsAndDeletesWithItsLogLines) {
         "INFO: Static FINBOX destructor Complete\n",
     };
     EXPECT_EQ(log.lines(), expected);
-    finboxdynamic::unload();  // harmless twice
+    library.unload();  // harmless twice, and so is the destructor after it
     EXPECT_EQ(log.lines().size(), expected.size());
 }
 
 TEST(FinboxDynamic, AnImageThatIsNoLibraryFailsAndLeavesNothing) {
-    EXPECT_THROW(finboxdynamic::load("not a library"), zu::Exception);
-    EXPECT_FALSE(finboxdynamic::isLoaded());
-    EXPECT_TRUE(finboxdynamic::libraryPath().empty());
+    test::LogCapture log;
+    EXPECT_THROW(finboxdynamic::Library("not a library"), zu::Exception);
+    // Nothing was loaded, so nothing is unloaded either.
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"INFO: FINBOX static this\n"});
 }
 
 TEST_F(Library, FlashVersionFromTheControlsRecord) {
@@ -139,7 +143,7 @@ TEST_F(Library, FlashVersionFromTheControlsRecord) {
     for (const auto& c : cases) {
         setControlVersion(c.installed);
         test::LogCapture log;
-        EXPECT_EQ(finboxdynamic::isFlashVersionAtLeast(c.major, c.minor), c.expected);
+        EXPECT_EQ(library->isFlashVersionAtLeast(c.major, c.minor), c.expected);
         if (c.logged) {
             EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged});
         } else {
@@ -170,8 +174,8 @@ protected:
     void open(const std::string& script) {
         fs::path movie = dir / "movie.swf";
         std::ofstream(movie) << "transcript " << transcript.string() << "\n" << script;
-        window = std::make_shared<installer::FinboxWindow>(movie.string(), "Velvin Desktop Installer", 520, 420,
-                                                           "IDI_ICON1");
+        window = std::make_shared<installer::FinboxWindow>(*library, movie.string(), "Velvin Desktop Installer", 520,
+                                                           420, "IDI_ICON1");
         application.registerPlugin("IApplicationWindow", window);
     }
     bool transcriptHas(const std::string& line) {
@@ -204,7 +208,8 @@ TEST_F(FlashWindow, AMovieTheControlRefusesRaisesWithItsReason) {
         if (c.present) std::ofstream(movie) << c.script;
         test::LogCapture log;
         try {
-            installer::FinboxWindow refused(movie.string(), "Velvin Desktop Installer", 520, 420, "IDI_ICON1");
+            installer::FinboxWindow refused(*library, movie.string(), "Velvin Desktop Installer", 520, 420,
+                                            "IDI_ICON1");
             ADD_FAILURE() << "the movie was accepted";
         } catch (const zu::ZUException& e) {
             EXPECT_EQ(e.message(), "The installer movie could not be loaded from " + movie.string());

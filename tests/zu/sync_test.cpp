@@ -160,26 +160,6 @@ TEST(NativeThread, MoveHandsTheThreadOverAndAssignmentJoinsTheOldOne) {
     EXPECT_EQ(done.load(), 2);
 }
 
-TEST(NativeThread, DetachedThreadRunsOnByItself) {
-    // Shared with the thread, which may still be leaving the lock when the wait below returns.
-    struct Shared {
-        zu::Mutex mutex;
-        zu::ConditionVariable ended;
-        bool done = false;
-    };
-    auto shared = std::make_shared<Shared>();
-    zu::NativeThread thread([shared] {
-        zu::sleepFor(20ms);
-        std::lock_guard lock(shared->mutex);
-        shared->done = true;
-        shared->ended.notify_all();
-    });
-    thread.detach();
-    EXPECT_FALSE(thread.joinable());
-    std::unique_lock lock(shared->mutex);
-    EXPECT_TRUE(shared->ended.wait_for(lock, 30s, [&] { return shared->done; }));
-}
-
 TEST(NativeThread, SleepForWaitsAtLeastTheDuration) {
     const auto start = std::chrono::steady_clock::now();
     zu::sleepFor(60ms);

@@ -12,18 +12,6 @@
 namespace zu::application {
 namespace {
 
-// The one plug-in table of the process, shared by every application object. Entries are never removed.
-// Registration normally happens once before any reader, but the lock keeps a late registration safe.
-struct PluginTable {
-    Mutex mutex;
-    std::map<std::string, std::shared_ptr<IPlugin>> plugins;
-};
-
-PluginTable& pluginTable() {
-    static PluginTable* table = new PluginTable;  // lives until the process ends; threads may read at exit
-    return *table;
-}
-
 std::vector<std::string> splitAtColons(const std::string& text) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -37,25 +25,33 @@ std::vector<std::string> splitAtColons(const std::string& text) {
 
 }  // namespace
 
-ZUApplication::ZUApplication(std::string name) : name_(std::move(name)) {}
+ZUApplication::ZUApplication(std::string name)
+    : name_(std::move(name)),
+      ownPlugins_(std::make_unique<PluginTable>()),
+      plugins_(*ownPlugins_),
+      ownThreads_(std::make_unique<zu::ThreadGroup>()),
+      threads_(*ownThreads_) {}
+
+ZUApplication::ZUApplication(std::string name, PluginTable& plugins, zu::ThreadGroup& threads)
+    : name_(std::move(name)), plugins_(plugins), threads_(threads) {}
 
 std::string ZUApplication::getName() const { return name_; }
+
+zu::ThreadGroup& ZUApplication::threads() { return threads_; }
 
 void ZUApplication::registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) {
     if (!plugin) throw zu::IllegalArgumentException("No plugin to register as " + name);
     {
-        PluginTable& table = pluginTable();
-        std::lock_guard lock(table.mutex);
-        table.plugins[name] = plugin;
+        std::lock_guard lock(plugins_.mutex);
+        plugins_.plugins[name] = plugin;
     }
     plugin->setApplication(this);
 }
 
 std::shared_ptr<IPlugin> ZUApplication::getPlugin(const std::string& name) const {
-    PluginTable& table = pluginTable();
-    std::lock_guard lock(table.mutex);
-    auto found = table.plugins.find(name);
-    return found == table.plugins.end() ? nullptr : found->second;
+    std::lock_guard lock(plugins_.mutex);
+    auto found = plugins_.plugins.find(name);
+    return found == plugins_.plugins.end() ? nullptr : found->second;
 }
 
 void ZUApplication::loadPlugins(const zu::config::Config& section) {

@@ -6,6 +6,10 @@
 
 #include "value/variant.h"
 
+namespace zu {
+class ThreadGroup;
+}
+
 namespace zu::application {
 
 class IPlugin;
@@ -19,6 +23,8 @@ public:
     virtual std::shared_ptr<IPlugin> getPlugin(const std::string& name) const = 0;
     // Stores first, then calls plugin->setApplication(*this).
     virtual void registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) = 0;
+    // Where the application's workers (the movie's installation requests) are started and joined.
+    virtual zu::ThreadGroup& threads() = 0;
 };
 
 // Base of every plug-in; told its application when registered.

@@ -12,6 +12,8 @@ inline constexpr const char* kApplicationName = "VORizazuvuz";
 class InstallerApplication : public zu::application::ZUApplication {
 public:
     explicit InstallerApplication(std::string name = kApplicationName) : ZUApplication(std::move(name)) {}
+    InstallerApplication(std::string name, zu::application::PluginTable& plugins, zu::ThreadGroup& threads)
+        : ZUApplication(std::move(name), plugins, threads) {}
 };
 
 }  // namespace installer

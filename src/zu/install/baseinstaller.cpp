@@ -60,11 +60,13 @@ std::string joinWords(const std::vector<std::string>& words) {
     return out;
 }
 
-BaseInstaller::BaseInstaller(Callback onComplete, Callback onProgress, Callback onError, Steps steps)
+BaseInstaller::BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError,
+                             Steps steps)
     : onComplete(std::move(onComplete)),
       onProgress(std::move(onProgress)),
       onError(std::move(onError)),
-      steps_(std::move(steps)) {}
+      steps_(std::move(steps)),
+      threads_(threads) {}
 
 std::vector<std::string> BaseInstaller::buildArguments(const std::string& name, const Options& options) {
     // Component names become folders of the installed application; the installer takes them as they are.
@@ -113,7 +115,7 @@ void BaseInstaller::runInstallation(const std::vector<std::string>& arguments) {
     ChildProcess child = ChildProcess::start(command, folderOf(program.path));
 
     auto relay = std::make_shared<StdoutInstallThread>(child.output, onProgress);
-    relay->start();
+    relay->start(threads_);
 
     std::string errorText;
     child.errors->readLines([&errorText](const std::string& line) {
@@ -162,7 +164,7 @@ void BaseInstaller::uninstall(const std::string& name, const Options* options) {
     // has ended, and starts in its own folder.
     net::VerifiedProgram checked = net::VerifiedProgram::open(program, net::Publisher::maker());
     ChildProcess child = ChildProcess::start(command, sharedFolder);
-    std::make_shared<DrainThread>(child.errors)->start();
+    std::make_shared<DrainThread>(child.errors)->start(threads_);
     child.output->readLines(onProgress);
     child.wait();
     onComplete("Uninstalled");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "value/variant.h"
+#include "zu/threadgroup.h"
 
 namespace zu::install {
 
@@ -34,8 +35,9 @@ public:
     };
     static Steps defaultSteps();
 
-    BaseInstaller(Callback onComplete, Callback onProgress, Callback onError);
-    BaseInstaller(Callback onComplete, Callback onProgress, Callback onError, Steps steps);
+    // The output relays run in `threads`, which must outlive them.
+    BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError);
+    BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError, Steps steps);
     virtual ~BaseInstaller() = default;
 
     virtual void installComponent(const std::string& name, const Options& options);
@@ -60,6 +62,7 @@ private:
     void runInstallation(const std::vector<std::string>& arguments);
 
     Steps steps_;
+    zu::ThreadGroup& threads_;
 };
 
 // The arguments joined with single spaces, as the command text is logged.

@@ -22,7 +22,7 @@ BaseInstaller::Steps BaseInstaller::defaultSteps() {
     return steps;
 }
 
-BaseInstaller::BaseInstaller(Callback onComplete, Callback onProgress, Callback onError)
-    : BaseInstaller(std::move(onComplete), std::move(onProgress), std::move(onError), defaultSteps()) {}
+BaseInstaller::BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError)
+    : BaseInstaller(threads, std::move(onComplete), std::move(onProgress), std::move(onError), defaultSteps()) {}
 
 }  // namespace zu::install

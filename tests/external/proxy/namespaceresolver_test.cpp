@@ -8,6 +8,7 @@
 
 #include "support/logcapture.h"
 #include "zu/exception.h"
+#include "zu/threadgroup.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ public:
     std::string getName() const override { return "TestApp"; }
     std::shared_ptr<zu::application::IPlugin> getPlugin(const std::string&) const override { return nullptr; }
     void registerPlugin(const std::string&, std::shared_ptr<zu::application::IPlugin>) override {}
+    zu::ThreadGroup& threads() override { return threads_; }
+
+private:
+    zu::ThreadGroup threads_;
 };
 
 // A small tree shaped like the real one: vantor { zucore { install { DoInstall, Fail } }, init }.

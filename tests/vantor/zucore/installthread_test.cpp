@@ -59,7 +59,7 @@ protected:
         CopyFileA(writerVariant("signed").c_str(), (shared + "\\installer.exe").c_str(), FALSE);
     }
     void TearDown() override {
-        zu::Thread::waitForAll();
+        application->threads().join();
         SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
         SetEnvironmentVariableA("VELVIN_CHILD_SCRIPT", nullptr);
     }
@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<Worker> start(std::vector<Variant> arguments, BaseInstaller::Steps s) {
         auto worker = std::make_shared<Worker>(std::move(arguments), *application);
         worker->setSteps(std::move(s));
-        worker->start();
+        worker->start(application->threads());
         return worker;
     }
     template <typename Worker>
@@ -92,7 +92,7 @@ TEST_F(InstallThreadTest, InstallReportsEachOutputLineThenInstalled) {
     test::LogCapture log;
     SetEnvironmentVariableA("VELVIN_CHILD_SCRIPT", "--out|Fetching\\r\\nInstalling viewer\\r\\n");
     auto worker = start<InstallThread>({"viewer", Variant::Map{{"lang", "en"}}});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "viewer", "-lang", "en"}));
     EXPECT_EQ(window->texts("OnProgress"), (Lines{"Fetching", "Installing viewer", ""}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Installed"}));
@@ -106,14 +106,14 @@ TEST_F(InstallThreadTest, InstallReportsEachOutputLineThenInstalled) {
 TEST_F(InstallThreadTest, StandardErrorBecomesOnErrorWithTheTrimmedText) {
     SetEnvironmentVariableA("VELVIN_CHILD_SCRIPT", "--err|\\r\\nDisk full\\r\\nGiving up\\r\\n\\r\\n");
     start<InstallThread>({"viewer", Variant::Map{}});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(window->texts("OnError"), (Lines{"Disk full\r\nGiving up"}));
     EXPECT_TRUE(window->texts("OnComplete").empty());
 }
 
 TEST_F(InstallThreadTest, MetaInstallInstallsEveryComponentInOneRun) {
     start<MetaInstallThread>({Variant::Map{{"viewer", Variant::Map{}}, {"toolbar", Variant::Map{{"lang", "en"}}}}});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "toolbar", "-lang", "en", ":", "viewer"}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Installed"}));
 }
@@ -121,13 +121,13 @@ TEST_F(InstallThreadTest, MetaInstallInstallsEveryComponentInOneRun) {
 TEST_F(InstallThreadTest, UninstallWithOptionsAndWithTheEmptyValue) {
     const std::string program = shared + "\\installer.exe";
     start<UninstallThread>({"viewer", Variant::Map{{"silent", "yes"}}});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(fileLines(record), (Lines{program, "uninstall", "viewer", "-silent", "yes"}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Uninstalled"}));
 
     window->clear();
     start<UninstallThread>({"viewer", Variant()});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(fileLines(record), (Lines{program, "uninstall", "viewer"}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Uninstalled"}));
 }
@@ -136,7 +136,7 @@ TEST_F(InstallThreadTest, AnUnsignedUninstallerIsNotStartedAndOnErrorNamesIt) {
     const std::string program = shared + "\\installer.exe";
     ASSERT_TRUE(CopyFileA(writerVariant("unsigned").c_str(), program.c_str(), FALSE));
     start<UninstallThread>({"viewer", Variant()});
-    zu::Thread::waitForAll();
+    application->threads().join();
     Lines errors = window->texts("OnError");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(program), std::string::npos) << errors[0];
@@ -167,7 +167,7 @@ TEST_F(InstallThreadTest, AnErrorThatEndsTheWorkerReachesTheMovieAndTheLog) {
         BaseInstaller::Steps s = steps();
         if (c.dotNet) s.ensureDotNet = c.dotNet;
         auto worker = start<InstallThread>(c.arguments, s);
-        zu::Thread::waitForAll();
+        application->threads().join();
         Lines errors = window->texts("OnError");
         ASSERT_EQ(errors.size(), 1u) << c.message;
         if (c.dotNet) {
@@ -185,7 +185,7 @@ TEST_F(InstallThreadTest, AProgramThatCannotStartIsReported) {
     BaseInstaller::Steps s = steps();
     s.fetchInstaller = [] { return BaseInstaller::Program{"C:\\no\\such\\Installer.exe", nullptr}; };
     start<InstallThread>({"viewer", Variant::Map{}}, s);
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(window->texts("OnError"), (Lines{"Unable to start the program C:\\no\\such\\Installer.exe"}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(InstallThreadTest, NamesThatAreNotPlainAreReportedAndNothingStarts) {
     for (const Case& c : cases) {
         window->clear();
         EXPECT_EQ(external::serializeValue(c.function(c.arguments, *application)), "") << c.error;
-        zu::Thread::waitForAll();
+        application->threads().join();
         EXPECT_EQ(window->texts("OnError"), Lines{c.error});
         EXPECT_TRUE(window->texts("OnComplete").empty()) << c.error;
         EXPECT_TRUE(window->texts("OnProgress").empty()) << c.error;
@@ -228,7 +228,7 @@ TEST_F(InstallThreadTest, NamesThatAreNotPlainAreReportedAndNothingStarts) {
     // Ordinary names with dots, dashes and spaces still install.
     window->clear();
     start<InstallThread>({"Viewer 2.0-beta", Variant::Map{{"components", Variant::Map{{"skin.v2", none}}}}});
-    zu::Thread::waitForAll();
+    application->threads().join();
     EXPECT_EQ(fileLines(record), (Lines{kWriter, "install", "Viewer 2.0-beta", "skin.v2"}));
     EXPECT_EQ(window->texts("OnComplete"), (Lines{"Installed"}));
 }

@@ -204,7 +204,7 @@ TEST_F(ZUCoreNamespaceTest, WorkerFunctionsAnswerAnEmptyReplyAtOnce) {
     EXPECT_EQ(call({"install", "DoInstall"}, {"viewer"}), "");
     EXPECT_EQ(call({"install", "DoMetaInstall"}, {}), "");
     EXPECT_EQ(call({"install", "DoUninstall"}, {}), "");
-    zu::Thread::waitForAll();
+    application.threads().join();
 }
 
 TEST_F(ZUCoreNamespaceTest, TheRootReachesZucoreBetweenBrowserAndWindow) {

@@ -32,16 +32,20 @@ public:
 
 std::string line(const std::string& message) { return "INFO: " + message + "\n"; }
 
-// The table belongs to the process; each test uses its own interface names.
+// The program's application objects share its table.
 TEST(ZUApplication, PluginTableIsSharedAndCaseSensitive) {
-    ZUApplication first("first");
-    ZUApplication second("second");
+    zu::application::PluginTable table;
+    zu::ThreadGroup threads;
+    ZUApplication first("first", table, threads);
+    ZUApplication second("second", table, threads);
+    ZUApplication other("other");
     EXPECT_EQ(first.getPlugin("ITableTest"), nullptr);
 
     auto plugin = std::make_shared<RecordingPlugin>();
     first.registerPlugin("ITableTest", plugin);
     EXPECT_EQ(first.getPlugin("ITableTest"), plugin);
-    EXPECT_EQ(second.getPlugin("ITableTest"), plugin);  // one table for every application object
+    EXPECT_EQ(second.getPlugin("ITableTest"), plugin);  // one table for the program's application objects
+    EXPECT_EQ(other.getPlugin("ITableTest"), nullptr);  // an application of its own has its own
     EXPECT_EQ(first.getPlugin("itabletest"), nullptr);
     EXPECT_EQ(plugin->application_, &first);
     EXPECT_EQ(plugin->calls_, 1);

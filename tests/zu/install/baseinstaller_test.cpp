@@ -49,7 +49,7 @@ protected:
         CopyFileA(writerVariant("signed").c_str(), (shared + "\\installer.exe").c_str(), FALSE);
     }
     void TearDown() override {
-        zu::Thread::waitForAll();
+        threads.join();
         SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
         SetEnvironmentVariableA("VELVIN_CHILD_SCRIPT", nullptr);
         DeleteFileA(record.c_str());
@@ -68,11 +68,12 @@ protected:
         s.sharedFolder = [this] { return shared; };
         return s;
     }
-    BaseInstaller installer() { return BaseInstaller(rec.complete(), rec.progress(), rec.error(), steps()); }
+    BaseInstaller installer() { return BaseInstaller(threads, rec.complete(), rec.progress(), rec.error(), steps()); }
 
     test::Recorder rec;
     std::string record, shared;
     int dotNetCalls = 0, fetchCalls = 0;
+    zu::ThreadGroup threads;  // last: joined before what its threads report to goes
 };
 
 TEST_F(BaseInstallerTest, InstallRunsTheInstallerWithTheArgumentsAndRelaysItsOutput) {
@@ -128,10 +129,10 @@ TEST_F(BaseInstallerTest, StandardErrorTextIsTheFailureReport) {
     for (const Case& c : cases) {
         test::Recorder r;
         setChildEnv("VELVIN_CHILD_SCRIPT", c.script);
-        BaseInstaller(r.complete(), r.progress(), r.error(), steps()).installComponent("viewer", {});
+        BaseInstaller(threads, r.complete(), r.progress(), r.error(), steps()).installComponent("viewer", {});
         EXPECT_EQ(r.errors(), c.errors) << c.script;
         EXPECT_EQ(r.completes(), c.completes) << c.script;
-        zu::Thread::waitForAll();
+        threads.join();
     }
 }
 
@@ -171,13 +172,13 @@ TEST_F(BaseInstallerTest, AFailedStepEndsTheInstallationWithItsErrorAndNoCallbac
     s.ensureDotNet = [](const BaseInstaller::Callback&) {
         throw zu::ProcessException("Unable to successfully install .NET 2.0.");
     };
-    BaseInstaller failing(rec.complete(), rec.progress(), rec.error(), s);
+    BaseInstaller failing(threads, rec.complete(), rec.progress(), rec.error(), s);
     EXPECT_THROW(failing.installComponent("viewer", {}), zu::ProcessException);
     EXPECT_EQ(fetchCalls, 0);
 
     s = steps();
     s.fetchInstaller = [] { return BaseInstaller::Program{"C:\\no\\such\\Installer.exe", nullptr}; };
-    BaseInstaller missing(rec.complete(), rec.progress(), rec.error(), s);
+    BaseInstaller missing(threads, rec.complete(), rec.progress(), rec.error(), s);
     EXPECT_THROW(missing.installComponent("viewer", {}), zu::ZUProcessException);
     EXPECT_TRUE(rec.completes().empty());
     EXPECT_TRUE(rec.errors().empty());

@@ -24,7 +24,7 @@ using external::Variant;
 
 template <typename Worker>
 Variant startWorker(const Arguments& arguments, Application& application) {
-    std::make_shared<Worker>(arguments, application)->start();
+    std::make_shared<Worker>(arguments, application)->start(application.threads());
     return Variant::nothing();
 }
 

@@ -41,10 +41,10 @@ void InstallThread::run() {
     // The callbacks keep this object alive: the output relay may outlive `run`.
     auto self = std::static_pointer_cast<InstallThread>(shared_from_this());
     try {
-        BaseInstaller installer([self](const std::string& t) { self->onComplete(t); },
-                                [self](const std::string& t) { self->onProgress(t); },
-                                [self](const std::string& t) { self->onError(t); },
-                                steps_ ? *steps_ : BaseInstaller::defaultSteps());
+        BaseInstaller installer(
+            group(), [self](const std::string& t) { self->onComplete(t); },
+            [self](const std::string& t) { self->onProgress(t); }, [self](const std::string& t) { self->onError(t); },
+            steps_ ? *steps_ : BaseInstaller::defaultSteps());
         work(installer);
     } catch (const std::exception& e) {
         const std::string message = e.what();
