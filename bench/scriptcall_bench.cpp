@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/logger.h"
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
-#include "zu/logger.h"
 #include "zu/threadgroup.h"
 
 namespace {

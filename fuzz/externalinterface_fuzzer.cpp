@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "external/externalinterfaceserializer.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace {
 

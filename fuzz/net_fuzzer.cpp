@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/uri.h"

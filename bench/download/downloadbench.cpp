@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/exception.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/net/monitoredhttpdownloader.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/sync.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/install/baseinstaller.h"
-#include "zu/sync.h"
 #include "zu/thread.h"
 
 namespace {

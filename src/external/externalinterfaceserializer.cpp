@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/logger.h"
 #include "value/listappsvariant.h"
-#include "zu/logger.h"
 
 namespace external {
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/exception.h"
 #include "external/exactdecimal.h"
 #include "external/externalinterfaceserializer.h"
 #include "external/runtimepow.h"
-#include "zu/exception.h"
 
 namespace external {
 namespace {

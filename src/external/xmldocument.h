@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace external::xml {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/verifiedprogram.h"
 

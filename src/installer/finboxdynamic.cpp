@@ -2,14 +2,14 @@
 
 #include <optional>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/privatefolder.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/io/compress/packedimage.h"
-#include "zu/logger.h"
 
 namespace finboxdynamic {
 namespace {

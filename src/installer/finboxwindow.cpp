@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "base/digits.h"
+#include "base/exception.h"
+#include "base/logger.h"
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
 #include "installer/finboxdynamic.h"
@@ -10,9 +13,6 @@
 #include "vantor/vantornamespace.h"
 #include "win32/com.h"
 #include "win32/errortext.h"
-#include "zu/digits.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace installer {
 namespace {

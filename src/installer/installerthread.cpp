@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/installerwindow.h"
@@ -9,9 +11,7 @@
 #include "win32/files.h"
 #include "win32/securefolder.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
-#include "zu/logger.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/settings.h"

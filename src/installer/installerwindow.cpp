@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/logger.h"
 #include "ui/dpi.h"
-#include "zu/logger.h"
 
 namespace installer {
 

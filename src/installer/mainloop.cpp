@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
+#include "base/logger.h"
 #include "installer/errorreport.h"
 #include "installer/program.h"
-#include "zu/logger.h"
 
 namespace installer {
 

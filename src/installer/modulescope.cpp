@@ -3,9 +3,9 @@
 #include <winsock2.h>
 #include <objbase.h>
 
+#include "base/exception.h"
 #include "win32/registrykey.h"
 #include "zu/config/configparser.h"
-#include "zu/exception.h"
 
 namespace installer {
 

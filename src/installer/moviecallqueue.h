@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/sync.h"
+#include "base/sync.h"
 
 namespace installer {
 

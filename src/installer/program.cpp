@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/installerthread.h"
@@ -9,8 +11,6 @@
 #include "installer/settings.h"
 #include "win32/wide.h"
 #include "zu/config/app.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace installer {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace installer {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "base/exception.h"
 #include "velvin/hosts.h"
-#include "zu/exception.h"
 
 namespace installer {
 namespace {

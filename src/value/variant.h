@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/exception.h"
 #include "value/tree.h"
-#include "zu/exception.h"
 
 namespace external {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace win32 {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace win32 {
 

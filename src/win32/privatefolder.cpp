@@ -3,11 +3,11 @@
 #include <bcrypt.h>
 #include <shlobj.h>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/securefolder.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace win32 {
 namespace {

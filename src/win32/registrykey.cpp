@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace win32 {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace win32 {
 namespace {

@@ -4,11 +4,11 @@
 #include <functional>
 #include <vector>
 
+#include "base/digits.h"
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/wide.h"
-#include "zu/digits.h"
-#include "zu/exception.h"
 
 namespace zu {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/logger.h"
 #include "win32/handle.h"
-#include "zu/logger.h"
 
 namespace zu {
 

@@ -1,6 +1,6 @@
 #include "zu/thread.h"
 
-#include "zu/nativethread.h"
+#include "base/nativethread.h"
 
 namespace zu {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "zu/sync.h"
+#include "base/sync.h"
 #include "zu/threadgroup.h"
 
 namespace zu {

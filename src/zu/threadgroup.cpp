@@ -5,8 +5,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "base/exception.h"
 #include "win32/handle.h"
-#include "zu/exception.h"
 #endif
 
 namespace zu {

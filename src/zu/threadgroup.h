@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "zu/nativethread.h"
-#include "zu/sync.h"
+#include "base/nativethread.h"
+#include "base/sync.h"
 
 namespace zu {
 

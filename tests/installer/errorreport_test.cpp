@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "installer/errorreport.h"
 #include "support/logcapture.h"
-#include "zu/exception.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/verifiedprogram.h"
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include "base/exception.h"
+#include "base/nativethread.h"
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
 #include "support/logcapture.h"
@@ -19,8 +21,6 @@
 #include "win32/securefolder.h"
 #include "win32/wide.h"
 #include "zu/application/installerapplication.h"
-#include "zu/exception.h"
-#include "zu/nativethread.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <chrono>
 
+#include "base/nativethread.h"
 #include "installer/installerwindow.h"
 #include "support/logcapture.h"
 #include "ui/component/basecomponent.h"
 #include "ui/window/standardwindow.h"
-#include "zu/nativethread.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <stdexcept>
 
+#include "base/nativethread.h"
 #include "installer/program.h"
 #include "installer/programevents.h"
-#include "zu/nativethread.h"
 
 namespace installer {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "zu/nativethread.h"
+#include "base/nativethread.h"
 
 namespace test {
 namespace {

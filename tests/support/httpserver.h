@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "zu/nativethread.h"
-#include "zu/sync.h"
+#include "base/nativethread.h"
+#include "base/sync.h"
 
 namespace test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A meeting point for a known number of threads: each waits here until all have arrived, so what
 // follows starts on every thread at about the same time. Used once.
-#include "zu/sync.h"
+#include "base/sync.h"
 
 namespace test {
 

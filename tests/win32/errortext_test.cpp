@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace {
 

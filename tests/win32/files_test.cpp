@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/exception.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace {
 

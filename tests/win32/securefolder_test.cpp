@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
+#include "base/exception.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace {
 

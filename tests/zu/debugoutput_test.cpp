@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "zu/logger.h"
-#include "zu/sync.h"
+#include "base/logger.h"
+#include "base/sync.h"
 
 namespace {
 

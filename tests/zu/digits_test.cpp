@@ -1,5 +1,5 @@
 // The number texts against printf, which they replace.
-#include "zu/digits.h"
+#include "base/digits.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/logger.h"
+#include "base/nativethread.h"
 #include "support/testfiles.h"
-#include "zu/exception.h"
 #include "zu/logfile.h"
-#include "zu/logger.h"
-#include "zu/nativethread.h"
 
 namespace {
 

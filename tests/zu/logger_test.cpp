@@ -1,4 +1,4 @@
-#include "zu/logger.h"
+#include "base/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/nativethread.h"
+#include "base/sync.h"
 #include "support/logcapture.h"
-#include "zu/nativethread.h"
-#include "zu/sync.h"
 
 namespace {
 

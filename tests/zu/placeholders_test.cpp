@@ -1,4 +1,4 @@
-#include "zu/placeholders.h"
+#include "base/placeholders.h"
 
 #include <gtest/gtest.h>
 

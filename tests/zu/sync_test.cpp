@@ -1,4 +1,4 @@
-#include "zu/sync.h"
+#include "base/sync.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "zu/nativethread.h"
+#include "base/nativethread.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "zu/nativethread.h"
+#include "base/nativethread.h"
 #include "zu/threadgroup.h"
 
 namespace {

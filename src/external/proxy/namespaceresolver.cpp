@@ -1,7 +1,7 @@
 #include "external/proxy/namespaceresolver.h"
 
-#include "zu/exception.h"
-#include "zu/logger.h"
+#include "base/exception.h"
+#include "base/logger.h"
 
 namespace external {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "value/variant.h"
 #include "zu/application/applicationinterfaces.h"
-#include "zu/exception.h"
 
 namespace external {
 

@@ -1,6 +1,6 @@
 #include "ui/component/basecomponent.h"
 
-#include "zu/logger.h"
+#include "base/logger.h"
 
 namespace ui {
 

@@ -3,8 +3,8 @@
 // the maximum wraps to empty, so with the default range it refills every 5 seconds.
 #include <atomic>
 
+#include "base/nativethread.h"
 #include "ui/component/basecomponent.h"
-#include "zu/nativethread.h"
 
 namespace ui {
 

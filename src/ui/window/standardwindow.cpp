@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zu/logger.h"
+#include "base/logger.h"
 
 namespace ui {
 namespace {

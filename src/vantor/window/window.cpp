@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace vantor::window {
 namespace {

@@ -3,11 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/logger.h"
+#include "base/sync.h"
 #include "zu/config/app.h"
 #include "zu/config/config.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
-#include "zu/sync.h"
 
 namespace zu::application {
 namespace {

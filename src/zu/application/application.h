@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/sync.h"
 #include "zu/application/applicationinterfaces.h"
-#include "zu/sync.h"
 #include "zu/threadgroup.h"
 
 namespace zu::config {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/exception.h"
 #include "value/tree.h"
-#include "zu/exception.h"
 
 namespace zu::config {
 

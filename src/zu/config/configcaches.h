@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/sync.h"
 #include "zu/config/config.h"
 #include "zu/config/treecache.h"
-#include "zu/sync.h"
 
 namespace zu::config {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/exception.h"
 #include "zu/config/configwriter.h"
-#include "zu/exception.h"
 #include "zu/io/localfile.h"
 
 namespace zu::config {

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 
 namespace zu::config {
 

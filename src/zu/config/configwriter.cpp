@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/exception.h"
 #include "zu/config/configparser.h"
-#include "zu/exception.h"
 
 namespace zu::config {
 

@@ -1,6 +1,6 @@
 #include "zu/config/plainname.h"
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::config {
 

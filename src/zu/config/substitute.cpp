@@ -1,7 +1,7 @@
 #include "zu/config/substitute.h"
 
+#include "base/exception.h"
 #include "zu/config/configbase.h"
-#include "zu/exception.h"
 
 namespace zu::config {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/sync.h"
 #include "zu/config/config.h"
-#include "zu/sync.h"
 
 namespace zu::config {
 

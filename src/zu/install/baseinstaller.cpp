@@ -1,10 +1,10 @@
 #include "zu/install/baseinstaller.h"
 
+#include "base/logger.h"
 #include "zu/config/plainname.h"
 #include "zu/install/childprocess.h"
 #include "zu/install/linesplitter.h"
 #include "zu/install/stdoutinstallthread.h"
-#include "zu/logger.h"
 #include "zu/net/verifiedprogram.h"
 #include "zu/thread.h"
 

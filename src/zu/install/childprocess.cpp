@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/process/commandline.h"
 #include "zu/process/launcher.h"
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/privatefolder.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/install/servers.h"
 #include "zu/io/compress/zipextractor.h"
 #include "zu/net/httpdownloader.h"

@@ -3,10 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/registrykey.h"
-#include "zu/exception.h"
 #include "zu/install/servers.h"
-#include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 

@@ -4,15 +4,15 @@
 
 #include <memory>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/config/app.h"
 #include "zu/config/zupath.h"
-#include "zu/exception.h"
 #include "zu/install/servers.h"
-#include "zu/logger.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 

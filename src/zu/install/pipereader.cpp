@@ -1,7 +1,7 @@
 #include "zu/install/pipereader.h"
 
+#include "base/exception.h"
 #include "win32/errortext.h"
-#include "zu/exception.h"
 
 namespace zu::install {
 namespace {

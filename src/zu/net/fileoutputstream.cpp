@@ -1,8 +1,8 @@
 #include "zu/net/fileoutputstream.h"
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
-#include "zu/exception.h"
 
 namespace zu::net {
 

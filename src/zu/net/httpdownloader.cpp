@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 #include "zu/net/neterrors.h"
 
 namespace zu::net {

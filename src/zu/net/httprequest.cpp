@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/settings.h"
 #include "zu/net/userproxy.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::net {
 namespace {

@@ -3,7 +3,7 @@
 // HTTP status the server answered. Each also says what happened in plain words for an error box.
 #include <string>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::net {
 

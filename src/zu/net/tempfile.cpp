@@ -5,10 +5,10 @@
 
 #include <new>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace zu::net {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/privatefolder.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 #include "zu/net/fileoutputstream.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/tempfile.h"

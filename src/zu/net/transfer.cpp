@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zu/exception.h"
-#include "zu/logger.h"
+#include "base/exception.h"
+#include "base/logger.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/retryrules.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::net {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "base/digits.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/digits.h"
 #include "zu/process/commandline.h"
 
 namespace zu::net {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "win32/handle.h"
-#include "zu/exception.h"
 #include "zu/net/publisher.h"
 #include "zu/process/launcher.h"
 

@@ -1,6 +1,6 @@
 #include "zu/process/commandline.h"
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::process {
 namespace {

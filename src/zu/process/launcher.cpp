@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/sync.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/sync.h"
 
 namespace zu::process {
 namespace {

@@ -1,7 +1,7 @@
 #include "zu/search/search.h"
 
+#include "base/logger.h"
 #include "zu/config/substitute.h"
-#include "zu/logger.h"
 #include "zu/search/provider/providerfactory.h"
 #include "zu/search/queryencoding.h"
 

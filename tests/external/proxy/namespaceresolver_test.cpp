@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "support/logcapture.h"
-#include "zu/exception.h"
 #include "zu/threadgroup.h"
 
 namespace {

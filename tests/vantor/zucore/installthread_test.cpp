@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "external/externalinterfaceserializer.h"
 #include "recordingwindow.h"
 #include "support/logcapture.h"
@@ -17,7 +18,6 @@
 #include "vantor/zucore/install/installnamespace.h"
 #include "win32/wide.h"
 #include "zu/application/application.h"
-#include "zu/exception.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/sync.h"
 #include "zu/application/applicationinterfaces.h"
-#include "zu/sync.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "appfiles.h"
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace {
 

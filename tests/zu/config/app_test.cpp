@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/nativethread.h"
 #include "configdump.h"
 #include "support/meeting.h"
 #include "support/testfiles.h"
@@ -18,7 +19,6 @@
 #include "win32/wide.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
-#include "zu/nativethread.h"
 
 using namespace zu::config;
 

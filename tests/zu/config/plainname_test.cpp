@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/nativethread.h"
 #include "configdump.h"
 #include "support/meeting.h"
 #include "support/testfiles.h"
 #include "zu/config/configparser.h"
-#include "zu/nativethread.h"
 
 using namespace zu::config;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "recorder.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/net/verifiedprogram.h"
 #include "zu/thread.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/nativethread.h"
 #include "support/testfiles.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/nativethread.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/exception.h"
 #include "support/httpserver.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/privatefolder.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/io/compress/zipbuilder.h"
 #include "zu/io/compress/zipexception.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
+#include "base/sync.h"
 #include "support/httpserver.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
-#include "zu/sync.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "win32/files.h"
 #include "zu/config/app.h"
-#include "zu/exception.h"
 #include "zu/install/flashinstaller.h"
 #include "zu/net/testfiles.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/sync.h"
+#include "base/sync.h"
 
 namespace test {
 

@@ -7,13 +7,13 @@
 
 #include <chrono>
 
+#include "base/exception.h"
+#include "base/nativethread.h"
 #include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
 #include "win32/files.h"
-#include "zu/exception.h"
-#include "zu/nativethread.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/monitoredhttpdownloader.h"
 

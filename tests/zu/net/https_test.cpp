@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "support/envsetting.h"
 #include "testfiles.h"
-#include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 #include "zu/net/httpheaders.h"
 #include "zu/net/monitoredinputstream.h"
 #include "zu/net/publisher.h"

@@ -8,10 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "support/envsetting.h"
 #include "testfiles.h"
 #include "win32/files.h"
-#include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
 
 using testing::ElementsAre;

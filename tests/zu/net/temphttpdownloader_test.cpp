@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "base/exception.h"
 #include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
@@ -16,7 +17,6 @@
 #include "win32/files.h"
 #include "win32/privatefolder.h"
 #include "win32/securefolder.h"
-#include "zu/exception.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/temphttpdownloader.h"
 #include "zu/net/verifiedprogram.h"

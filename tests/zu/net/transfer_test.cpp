@@ -8,12 +8,12 @@
 #include <chrono>
 #include <functional>
 
+#include "base/exception.h"
 #include "support/envsetting.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "testfiles.h"
 #include "win32/files.h"
-#include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/monitoredhttpdownloader.h"
 #include "zu/net/neterrors.h"

@@ -6,10 +6,10 @@
 
 #include <chrono>
 
+#include "base/exception.h"
+#include "base/nativethread.h"
 #include "support/envsetting.h"
 #include "support/httpserver.h"
-#include "zu/exception.h"
-#include "zu/nativethread.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/thread.h"
 

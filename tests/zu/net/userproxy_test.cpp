@@ -8,12 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "support/httpserver.h"
 #include "support/logcapture.h"
 #include "support/userproxysettings.h"
 #include "testfiles.h"
 #include "win32/files.h"
-#include "zu/exception.h"
 #include "zu/net/httpdownloader.h"
 
 using namespace zu::net;

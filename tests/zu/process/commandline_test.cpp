@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "base/exception.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
-#include "zu/exception.h"
 #include "zu/process/commandline.h"
 
 namespace {

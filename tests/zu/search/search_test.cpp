@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "searchfiles.h"
 #include "support/logcapture.h"
-#include "zu/exception.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/logger.h"
 #include "vantor/zucore/install/installthread.h"
 #include "win32/securefolder.h"
 #include "zu/application/listapps.h"
@@ -12,7 +13,6 @@
 #include "zu/config/zupath.h"
 #include "zu/install/dotnetinstaller.h"
 #include "zu/install/servers.h"
-#include "zu/logger.h"
 #include "zu/net/verifiedprogram.h"
 #include "zu/process/commandline.h"
 

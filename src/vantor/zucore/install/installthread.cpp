@@ -1,8 +1,8 @@
 #include "vantor/zucore/install/installthread.h"
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "external/proxy/scriptfunction.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace vantor::zucore::install {
 

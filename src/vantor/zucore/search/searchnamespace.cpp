@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
+#include "base/exception.h"
+#include "base/logger.h"
 #include "vantor/zucore/search/zusearch.h"
 #include "zu/application/applicationinfo.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 #include "zu/search/appsearchsettings.h"
 #include "zu/search/internethost.h"
 #include "zu/search/search.h"

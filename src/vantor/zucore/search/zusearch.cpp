@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "base/digits.h"
+#include "base/exception.h"
+#include "base/logger.h"
 #include "win32/com.h"
-#include "zu/digits.h"
-#include "zu/exception.h"
-#include "zu/logger.h"
 
 namespace vantor::zucore::search {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::io::compress {
 

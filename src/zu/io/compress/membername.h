@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::io::compress {
 

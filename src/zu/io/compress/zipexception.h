@@ -1,6 +1,6 @@
 #pragma once
 // The error of the ZIP reader: an archive or a member that cannot be read as it claims to be.
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu::io::compress {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "base/exception.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/exception.h"
 #include "zu/io/compress/fileerror.h"
 #include "zu/io/compress/linkfreefolder.h"
 #include "zu/io/compress/membername.h"

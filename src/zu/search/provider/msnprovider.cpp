@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "zu/exception.h"
-#include "zu/logger.h"
+#include "base/exception.h"
+#include "base/logger.h"
 
 namespace zu::search {
 

@@ -1,6 +1,6 @@
 #include "zu/search/provider/providerfactory.h"
 
-#include "zu/exception.h"
+#include "base/exception.h"
 #include "zu/search/algorithm.h"
 #include "zu/search/provider/msnprovider.h"
 

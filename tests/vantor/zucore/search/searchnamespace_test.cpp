@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "external/externalinterfaceserializer.h"
 #include "searchserverregistration.h"
 #include "support/logcapture.h"
@@ -18,7 +19,6 @@
 #include "win32/registrykey.h"
 #include "zu/application/appfiles.h"
 #include "zu/application/application.h"
-#include "zu/exception.h"
 #include "zu/search/internethost.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/exception.h"
 #include "searchserverregistration.h"
 #include "support/logcapture.h"
-#include "zu/exception.h"
 
 namespace {
 

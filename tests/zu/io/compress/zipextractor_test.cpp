@@ -7,13 +7,13 @@
 
 #include <set>
 
+#include "base/exception.h"
 #include "links.h"
 #include "testpaths.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zipbuilder.h"
-#include "zu/exception.h"
 #include "zu/io/compress/fileerror.h"
 #include "zu/io/compress/linkfreefolder.h"
 #include "zu/io/compress/membername.h"

@@ -1,4 +1,4 @@
-#include "zu/digits.h"
+#include "base/digits.h"
 
 namespace zu {
 

@@ -1,9 +1,9 @@
-#include "zu/logger.h"
+#include "base/logger.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "zu/sync.h"
+#include "base/sync.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "zu/placeholders.h"
+#include "base/placeholders.h"
 
 namespace zu::logger {
 

@@ -1,4 +1,4 @@
-#include "zu/exception.h"
+#include "base/exception.h"
 
 namespace zu {
 

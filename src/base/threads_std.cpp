@@ -1,8 +1,8 @@
 // The threading primitives on the standard library, for the native (non-Windows) build.
 #include <thread>
 
-#include "zu/nativethread.h"
-#include "zu/sync.h"
+#include "base/nativethread.h"
+#include "base/sync.h"
 
 namespace zu {
 

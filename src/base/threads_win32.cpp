@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "win32/handle.h"
-#include "zu/exception.h"
-#include "zu/nativethread.h"
-#include "zu/sync.h"
+#include "base/exception.h"
+#include "base/nativethread.h"
+#include "base/sync.h"
 
 namespace zu {
 namespace {
@@ -46,8 +45,16 @@ void ConditionVariable::sleep(std::unique_lock<Mutex>& lock, std::chrono::millis
                               timeout >= kForever ? INFINITE : milliseconds(timeout.count()), 0);
 }
 
+// The thread's handle, closed with its owner. (The base layer sits below the Windows wrappers.)
 struct NativeThread::Handle {
-    win32::UniqueHandle thread;
+    Handle() noexcept = default;
+    ~Handle() {
+        if (thread) CloseHandle(thread);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE thread = nullptr;
 };
 
 NativeThread::NativeThread() noexcept = default;
@@ -66,9 +73,12 @@ NativeThread::NativeThread(std::function<void()> body) {
     auto handle = std::make_unique<Handle>();
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     uintptr_t started = _beginthreadex(nullptr, 0, &enter, owned.get(), 0, nullptr);
-    if (started == 0) throw Win32Exception("Could not start a thread (error " + std::to_string(GetLastError()) + ")");
+    if (started == 0) {
+        const DWORD error = GetLastError();
+        throw Win32Exception("Could not start a thread (error " + std::to_string(error) + ")", error);
+    }
     owned.release();  // the new thread owns it now
-    handle->thread.reset(reinterpret_cast<HANDLE>(started));
+    handle->thread = reinterpret_cast<HANDLE>(started);
     handle_ = std::move(handle);
 }
 
@@ -76,7 +86,7 @@ bool NativeThread::joinable() const noexcept { return handle_ != nullptr; }
 
 void NativeThread::join() noexcept {
     if (!handle_) return;
-    WaitForSingleObject(handle_->thread.get(), INFINITE);
+    WaitForSingleObject(handle_->thread, INFINITE);
     handle_.reset();
 }
 
