@@ -1,7 +1,7 @@
 # 64-bit Windows test build, run under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-# The Win32 thread model: the program threads on the system's own objects (zu/sync.h), so neither the C++
+# The Win32 thread model: the program threads on the system's own objects (base/sync.h), so neither the C++
 # runtime nor the program needs winpthread.
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
