@@ -28,8 +28,10 @@ struct ThreadGroup::Platform {};
 ThreadGroup::ThreadGroup() : platform_(std::make_unique<Platform>()) {
 #ifdef _WIN32
     platform_->idle.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-    if (!platform_->idle)
-        throw Win32Exception("Could not create an event (error " + std::to_string(GetLastError()) + ")");
+    if (!platform_->idle) {
+        const DWORD error = GetLastError();
+        throw Win32Exception("Could not create an event (error " + std::to_string(error) + ")", error);
+    }
 #endif
 }
 

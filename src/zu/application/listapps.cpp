@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/exception.h"
 #include "zu/config/app.h"
 #include "zu/version.h"
 
@@ -11,10 +12,12 @@ namespace {
 
 using zu::config::Config;
 
+// A version nobody recorded, or a file that cannot be read, is "unknown": the list still shows the
+// application. Anything else (no memory) is not the list's to hide.
 std::string latestVersionOr(const std::string& app, const std::string& fallback) {
     try {
         return getLatestVersion(app);
-    } catch (...) {
+    } catch (const zu::Exception&) {
         return fallback;
     }
 }
@@ -22,7 +25,7 @@ std::string latestVersionOr(const std::string& app, const std::string& fallback)
 std::string installedVersionOr(const std::string& app, const std::string& fallback) {
     try {
         return zu::config::appConfig(app)->text("version");
-    } catch (...) {
+    } catch (const zu::Exception&) {
         return fallback;
     }
 }
