@@ -334,15 +334,8 @@ TEST_F(AppFiles, ReadersGetWholeTreesThatStayAsTheyWereWhileAnotherThreadSaves) 
 
     // The values below "writers" as one text; empty when they are not 0..n-1 in order.
     auto check = [](const Config& tree) -> std::string {
-        auto writers = tree.section("writers");
-        std::string all;
-        int expected = 0;
-        for (const std::string& key : writers->keys()) {
-            if (key != "k" + std::to_string(expected) || writers->text(key) != std::to_string(expected)) return {};
-            all += key + ";";
-            ++expected;
-        }
-        return all + tree.text("desktopid");
+        std::optional<std::string> writers = test::writersPicture(tree);
+        return writers ? *writers + tree.text("desktopid") : std::string();
     };
 
     std::vector<zu::NativeThread> readers;

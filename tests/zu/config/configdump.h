@@ -1,5 +1,6 @@
 #pragma once
 // A compact picture of a tree for comparisons: text "k=v;", bool "k=?true;", int "k=#5;", section "k{...}".
+#include <optional>
 #include <string>
 
 #include "zu/config/config.h"
@@ -21,6 +22,21 @@ inline std::string dump(const zu::config::Config& section) {
         return 0;
     });
     return out;
+}
+
+// The keys of the section "writers" that concurrent tests fill with k0 = 0, k1 = 1, ... as one text
+// ("k0;k1;"); none when a key is missing or out of order (a tree with a hole).
+inline std::optional<std::string> writersPicture(const zu::config::Config& tree) {
+    std::string all;
+    int expected = 0;
+    auto writers = tree.section("writers");
+    for (const std::string& key : writers->keys()) {
+        if (key != "k" + std::to_string(expected) || writers->text(key) != std::to_string(expected))
+            return std::nullopt;
+        all += key + ";";
+        ++expected;
+    }
+    return all;
 }
 
 }  // namespace test

@@ -61,18 +61,6 @@ TEST(TreeCache, ReadersKeepWholeTreesWhileAWriterReplacesThem) {
     std::vector<std::string> failures(kReaders);
     test::Meeting start(kReaders + 1);
 
-    auto picture = [](const Config& tree) -> std::string {
-        std::string all;
-        int expected = 0;
-        auto writers = tree.section("writers");
-        for (const std::string& key : writers->keys()) {
-            if (key != "k" + std::to_string(expected) || writers->text(key) != std::to_string(expected)) return {};
-            all += key + ";";
-            ++expected;
-        }
-        return all;
-    };
-
     std::vector<zu::NativeThread> readers;
     for (int r = 0; r < kReaders; ++r)
         readers.emplace_back([&, r] {
@@ -80,11 +68,11 @@ TEST(TreeCache, ReadersKeepWholeTreesWhileAWriterReplacesThem) {
             while (!done && failures[r].empty()) {
                 auto tree = cache.get("shared.cfg", read);
                 const int savedThen = saved;
-                const std::string first = picture(*tree);
-                if (first.empty() && !tree->section("writers")->keys().empty()) failures[r] = "a tree with a hole";
+                const std::optional<std::string> first = test::writersPicture(*tree);
+                if (!first) failures[r] = "a tree with a hole";
                 while (!done && saved == savedThen)
                     zu::sleepFor(std::chrono::milliseconds(1));
-                if (picture(*tree) != first) failures[r] = "the tree changed under its reader";
+                if (test::writersPicture(*tree) != first) failures[r] = "the tree changed under its reader";
             }
         });
 
