@@ -9,18 +9,19 @@ namespace installer {
 
 InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int width, int /*height*/)
     : designWidth(width) {
-    // Created at the size for the DPI of where it will appear, so it never shows at a wrong size; the
-    // window's own DPI decides once it exists.
+    // Created centred, at the size for the DPI of the monitor at (x, y), so it never shows at a wrong
+    // place or size; the window's own DPI decides once it exists.
     win32::UniqueFont font;
     const unsigned expectedDpi = ui::dpiAtPoint(POINT{x, y});
     StatusLayout layout = layoutAt(expectedDpi, font);
-    window.setPosition(x, y);
     window.setSize(layout.windowWidth, layout.windowHeight);
+    const POINT place = window.centeredPosition();
+    window.setPosition(place.x, place.y);
     window.setTitle(caption);
     window.create();
     if (const unsigned dpi = ui::dpiOfWindow(window.getHandle()); dpi != expectedDpi) {
         layout = layoutAt(dpi, font);
-        window.moveWindow(x, y, layout.windowWidth, layout.windowHeight);
+        window.moveWindow(place.x, place.y, layout.windowWidth, layout.windowHeight);
     }
 
     progress.setPosition(layout.progress.x, layout.progress.y);
@@ -35,6 +36,7 @@ InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int 
     label.setFont(std::move(font));
 
     window.setDpiChangedHandler([this](unsigned dpi) { onDpiChanged(dpi); });
+    // Where it already is, unless a DPI other than the expected one changed its size.
     window.center();
     window.show();
 }

@@ -1,6 +1,7 @@
 // Runs the installer under observation and writes what a person would have seen, one event per line,
 // with milliseconds since the start:
 //   <ms> status-window <left> <top> <width> <height> "<caption>"   the status window became visible
+//   <ms> status-window-answers                                    its thread answered a message (the caption)
 //   <ms> status-label <left> <top> <width> <height>                the status line's place in the window
 //   <ms> status "<text>"                                          the status line changed
 //   <ms> status-window-closed
@@ -111,8 +112,10 @@ public:
     long long now() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
-    void line(const std::string& text) {
-        out << now() << " " << text << "\n";
+    void line(const std::string& text) { lineAt(now(), text); }
+    // For an event whose details took time to read: the line keeps the moment it was seen.
+    void lineAt(long long ms, const std::string& text) {
+        out << ms << " " << text << "\n";
         out.flush();
     }
     void restart() { start = std::chrono::steady_clock::now(); }
@@ -236,7 +239,11 @@ int wmain(int argc, wchar_t** argv) {
             HWND s = findWindowOf(pid, L"ZU Installer Progress Window");
             if (s && IsWindowVisible(s)) {
                 status = s;
-                report.line("status-window " + narrow(rectText(s)) + " " + quoted(textOf(s)));
+                const long long seenAt = report.now();
+                const std::string rect = narrow(rectText(s));
+                const std::string caption = quoted(textOf(s));
+                report.lineAt(seenAt, "status-window " + rect + " " + caption);
+                report.line("status-window-answers");
             }
         }
         if (status && !statusClosed) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "base/nativethread.h"
 #include "installer/installerwindow.h"
@@ -106,6 +108,34 @@ TEST(InstallerWindow, CentredOnTheDesktop) {
     RECT r = windowRect(w.getHandle());
     EXPECT_EQ(r.left, 252);
     EXPECT_EQ(r.top, 334);
+    w.stopProgress();
+}
+
+// Every place the status window had while it was visible, seen from inside its thread.
+std::vector<RECT>* visiblePlaces = nullptr;
+
+LRESULT CALLBACK recordVisiblePlace(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED && visiblePlaces && !GetParent(call->hwnd) &&
+        IsWindowVisible(call->hwnd)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(call->hwnd, cls, 64);
+        if (std::wstring(cls) == ui::kStandardWindowClass) visiblePlaces->push_back(windowRect(call->hwnd));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(InstallerWindow, AppearsWhereItStays) {
+    std::vector<RECT> places;
+    visiblePlaces = &places;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, recordVisiblePlace, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    UnhookWindowsHookEx(hook);
+    visiblePlaces = nullptr;
+    ASSERT_FALSE(places.empty());
+    for (const RECT& r : places)
+        EXPECT_EQ((Box{r.left, r.top, r.right, r.bottom}), (Box{252, 334, 772, 434})) << "shown away from its place";
     w.stopProgress();
 }
 

@@ -42,13 +42,20 @@ void BaseComponent::destroy() { DestroyWindow(handle); }
 
 void BaseComponent::setText(const std::wstring& text) { SetWindowTextW(handle, text.c_str()); }
 
+POINT BaseComponent::centeredPosition() const {
+    RECT r{};
+    GetWindowRect(parent ? parent : GetDesktopWindow(), &r);
+    // Integer division truncates towards zero, as the placement rule asks.
+    return POINT{(r.right - width) / 2, (r.bottom - height) / 2};
+}
+
 void BaseComponent::center() {
     RECT r{};
     GetWindowRect(parent ? parent : GetDesktopWindow(), &r);
     zu::logger::info("{}, {}, {}, {}, ", r.left, r.right, r.top, r.bottom);
-    // Integer division truncates towards zero, as the placement rule asks.
-    SetWindowPos(handle, HWND_TOP, (r.right - width) / 2, (r.bottom - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOOWNERZORDER);
+    const POINT p = centeredPosition();
+    setPosition(p.x, p.y);
+    if (handle) SetWindowPos(handle, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOOWNERZORDER);
 }
 
 void BaseComponent::moveWindow(int newX, int newY, int newWidth, int newHeight) {

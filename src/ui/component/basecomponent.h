@@ -26,8 +26,10 @@ public:
     virtual void destroy();
     // Takes effect at once (SetWindowTextW); from another thread it waits for the owner thread.
     virtual void setText(const std::wstring& text);
-    // Centres the window on its parent, or on the desktop when it has none.
+    // Centres the window on its parent, or on the desktop when it has none (also its stored position).
     virtual void center();
+    // Where center() puts the window at its stored size.
+    POINT centeredPosition() const;
     // Stores the bounds like the setters and also moves and sizes an existing window (a new DPI).
     virtual void moveWindow(int x, int y, int width, int height);
 
