@@ -42,4 +42,12 @@ int messageLoop(ProgramEvents& events, const std::function<void()>& openFlashWin
     }
 }
 
+void waitAnswering(HANDLE object) {
+    // Answers what was sent before each wait too: the wait wakes only for calls that come later.
+    MSG message;
+    do {
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    } while (MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1);
+}
+
 }  // namespace installer

@@ -29,6 +29,6 @@ SharedObjects::SharedObjects() {
     zu::config::ConfigParser::shared();
 }
 
-ModuleScope::ModuleScope(std::string_view libraryImage) : library_(libraryImage) {}
+ModuleScope::ModuleScope(LibraryLoad& load) : library_(load.take()) {}
 
 }  // namespace installer

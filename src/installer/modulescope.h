@@ -1,10 +1,11 @@
 #pragma once
 // What the program sets up once its status window shows, and undoes at the end. Each step is a member,
 // so a step that fails undoes the ones before it, and shut-down runs in the reverse order of start-up:
-// the Flash control library goes first, then Windows Sockets, then COM.
-#include <string_view>
+// the Flash control library (loaded meanwhile, taken in last) goes first, then Windows Sockets, then COM.
+#include <memory>
 
 #include "installer/finboxdynamic.h"
+#include "installer/libraryload.h"
 
 namespace installer {
 
@@ -36,16 +37,16 @@ struct SharedObjects {
 
 class ModuleScope {
 public:
-    // `libraryImage`: the Flash control library to write out and load.
-    explicit ModuleScope(std::string_view libraryImage);
+    // Takes the Flash control library from `load` once the rest is set up.
+    explicit ModuleScope(LibraryLoad& load);
 
-    const finboxdynamic::Library& library() const noexcept { return library_; }
+    const finboxdynamic::Library& library() const noexcept { return *library_; }
 
 private:
     ComScope com_;
     SharedObjects shared_;
     SocketsScope sockets_;
-    finboxdynamic::Library library_;
+    std::unique_ptr<finboxdynamic::Library> library_;
 };
 
 }  // namespace installer

@@ -7,6 +7,7 @@
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/installerthread.h"
+#include "installer/libraryload.h"
 #include "installer/mainloop.h"
 #include "installer/settings.h"
 #include "win32/wide.h"
@@ -61,12 +62,7 @@ int Program::main() {
 // Workers may be inside a call sent to this thread's windows (a movie callback) while this thread
 // waits for them: keep answering sent messages, or both would wait for each other forever.
 void Program::waitForEveryThread() {
-    HANDLE idle = threads_.idleEvent();
-    // Answers what was sent before each wait too: the wait wakes only for calls that come later.
-    MSG message;
-    do {
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    } while (MsgWaitForMultipleObjects(1, &idle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1);
+    waitAnswering(threads_.idleEvent());
     threads_.join();
 }
 
@@ -74,10 +70,12 @@ int Program::run() {
     BootstrapSettings settings = parseSettings(defaultSettings);
     InstallerWindow& statusWindow =
         statusWindow_.emplace(win32::widen(statusCaption(settings.title)), 300, 300, settings.width, settings.height);
-    // COM, the shared objects, sockets and the control library take about as long again as the window:
-    // they come once it is up, so the person sees the installer start at once. Everything that uses
-    // them starts below. A failure closes the window and ends start-up.
-    const finboxdynamic::Library& library = module_.emplace(finboxdynamic::embeddedImage()).library();
+    // COM, the shared objects, sockets and the control library come once the window is up, so the person
+    // sees the installer start at once; the library is written out and loaded on a thread of its own
+    // meanwhile, and the window answers while this thread waits for it. Everything that uses them starts
+    // below. A failure closes the window and ends start-up.
+    LibraryLoad libraryLoad;
+    const finboxdynamic::Library& library = module_.emplace(libraryLoad).library();
     ProgramEvents& events = events_.emplace();
     const std::string base = zu::config::baseDir();
     const std::string movie = installer::moviePath(base);

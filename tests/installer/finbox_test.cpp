@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "base/exception.h"
 #include "base/nativethread.h"
 #include "installer/finboxdynamic.h"
 #include "installer/finboxwindow.h"
+#include "installer/libraryload.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
@@ -124,6 +127,57 @@ TEST(FinboxDynamic, AnImageThatIsNoLibraryFailsAndLeavesNothing) {
     EXPECT_THROW(finboxdynamic::Library("not a library"), zu::Exception);
     // Nothing was loaded, so nothing is unloaded either.
     EXPECT_EQ(log.lines(), std::vector<std::string>{"INFO: FINBOX static this\n"});
+}
+
+TEST(LibraryLoad, LoadsOnItsOwnThreadAndHandsTheLibraryOver) {
+    std::atomic<DWORD> loadThread{0};
+    installer::LibraryLoad load([&] {
+        loadThread = GetCurrentThreadId();
+        return libraryImage();
+    });
+    std::unique_ptr<finboxdynamic::Library> library = load.take();
+    ASSERT_TRUE(library && library->isLoaded());
+    EXPECT_NE(loadThread.load(), GetCurrentThreadId());
+    EXPECT_NE(GetFileAttributesW(library->path().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_THROW(load.take(), zu::Exception) << "handed over once";
+}
+
+TEST(LibraryLoad, TheLoadsErrorIsRaisedByTake) {
+    // This test program carries no library in its resources: the program's own source of the image fails.
+    installer::LibraryLoad missing;
+    try {
+        missing.take();
+        ADD_FAILURE() << "no error";
+    } catch (const zu::Exception& e) {
+        EXPECT_STREQ(e.what(), "The Flash library is missing from the program");
+    }
+    installer::LibraryLoad damaged([] { return std::string("not a library"); });
+    EXPECT_THROW(damaged.take(), zu::Exception);
+}
+
+TEST(LibraryLoad, TheWaitingThreadAnswersCallsSentToItsWindows) {
+    // The load goes on only once a call sent to this thread's window was answered: a wait that answered
+    // nothing would hold both up until the sender gave up.
+    HWND window = CreateWindowExW(0, L"STATIC", L"waiting", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    win32::UniqueHandle answered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> gotText{false};
+    zu::NativeThread sender([&] {
+        wchar_t text[16] = {};
+        DWORD_PTR result = 0;
+        gotText =
+            SendMessageTimeoutW(window, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &result) &&
+            std::wstring(text) == L"waiting";
+        SetEvent(answered.get());
+    });
+    installer::LibraryLoad load([&] {
+        WaitForSingleObject(answered.get(), 10000);
+        return libraryImage();
+    });
+    EXPECT_TRUE(load.take());
+    sender.join();
+    EXPECT_TRUE(gotText);
+    DestroyWindow(window);
 }
 
 TEST_F(Library, FlashVersionFromTheControlsRecord) {
