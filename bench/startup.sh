@@ -3,8 +3,8 @@
 # window being visible, and to its thread first answering a message sent to it (the caption asked for),
 # for the program and for a bare Win32 program that shows one window, both built with the same toolchain
 # and stripped, taken alternately in one run under the same Wine. Prints every run, the medians and
-# their ratios. The program's download hosts point at a closed loopback port: its
-# bootstrap fails after the window is up, which does not concern the measurement.
+# their ratios. The program's download hosts point at a closed loopback port: its bootstrap fails after
+# the window is up, which does not concern the measurement.
 #   bench/startup.sh [BUILD_DIR] [RUNS]        defaults: build/bench-win64 21
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
