@@ -36,8 +36,10 @@ long double wholeNumber(std::string_view digits, int radix) {
     return value;
 }
 
-// Enough digits for an exact 80-bit result; a sticky last digit keeps the rounding of longer texts.
-constexpr std::size_t kSignificantDigits = 40;
+// A half-way point between two 80-bit values has up to about 11,520 significant digits (those near the
+// smallest subnormal), so keeping fewer can move a text that is just above one to just below it. With
+// all of them kept, a sticky last digit standing for the rest rounds every longer text correctly.
+constexpr std::size_t kSignificantDigits = 11600;
 constexpr long kExponentLimit = 100000;
 
 long double decimalNumber(std::string_view s) {

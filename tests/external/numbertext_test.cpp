@@ -152,4 +152,80 @@ TEST(NumberText, ConversionAsStrtold) {
     }
 }
 
+// Decimal digits of a whole number times `factor`, for exact half-way texts of any length.
+std::string timesSmall(const std::string& digits, unsigned factor) {
+    std::string out;
+    unsigned carry = 0;
+    for (std::size_t i = digits.size(); i > 0 || carry;) {
+        const unsigned product = carry + (i > 0 ? static_cast<unsigned>(digits[--i] - '0') * factor : 0);
+        out.insert(out.begin(), static_cast<char>('0' + product % 10));
+        carry = product / 10;
+    }
+    return out;
+}
+
+// Half-way points between neighbours at the precision of float, double and long double, written out in
+// full (digits past the fortieth included) and then continued: by zeros only (nothing but the tie, or the
+// exact value), by zeros and a last 1 (just above), or with the last digit lowered and nines after it (just
+// below). Only the 64-bit significand has to round: the tie to the even neighbour, the others to the
+// nearer; float and double half-way points are themselves long doubles and must come back exactly.
+TEST(NumberText, LongTextsRoundAtEveryPrecisionWhateverTheDroppedDigits) {
+    struct Precision {
+        const char* name;
+        int bits;
+    };
+    const long double seeds[] = {1.0L, 0.1L, 3.0L / 7, 1e-30L, 1e30L, 12345.678L, 0.75L, 1.8446744073709551616e19L};
+    for (const Precision& precision : {Precision{"float", 24}, Precision{"double", 53}, Precision{"long double", 64}}) {
+        for (const long double seed : seeds) {
+            int binaryExponent = 0;
+            const long double fraction = std::frexp(seed, &binaryExponent);
+            const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, precision.bits));
+            const int ulpExponent = binaryExponent - precision.bits;
+            for (const std::uint64_t m : {significand, significand + 1}) {
+                // (2m + 1) x 2^(ulpExponent - 1), as decimal digits x 10^exponent.
+                std::string digits = timesSmall(std::to_string(m), 2);  // 2m + 1 may pass 64 bits
+                ++digits.back();
+                long exponent = 0;
+                for (int k = ulpExponent - 1; k < 0; ++k, --exponent)
+                    digits = timesSmall(digits, 5);
+                for (int k = 0; k < ulpExponent - 1; ++k)
+                    digits = timesSmall(digits, 2);
+                const long double lower = std::ldexp(static_cast<long double>(m), ulpExponent);
+                const long double upper = std::ldexp(static_cast<long double>(m + 1), ulpExponent);
+                const bool exact = precision.bits < 64;
+                const long double half = exact ? std::ldexp(static_cast<long double>(2 * m + 1), ulpExponent - 1) : 0;
+                const long double tie = exact ? half : m % 2 == 0 ? lower : upper;
+
+                std::string below = digits;
+                for (std::size_t i = below.size(); i-- > 0;) {  // digits - 1, never all zero
+                    if (below[i] != '0') {
+                        --below[i];
+                        break;
+                    }
+                    below[i] = '9';
+                }
+                const std::string zeros(30, '0'), nines(30, '9');
+                struct Text {
+                    std::string digits;
+                    long exponent;
+                    long double expected;
+                };
+                for (const Text& t : {Text{digits, exponent, tie}, Text{digits + zeros, exponent - 30, tie},
+                                      Text{digits + zeros + "1", exponent - 31, exact ? half : upper},
+                                      Text{below + nines, exponent - 30, exact ? half : lower}}) {
+                    // Whole digits with an exponent, and the same with a point after the first digit.
+                    const std::string plain = t.digits + "e" + std::to_string(t.exponent);
+                    const std::string pointed = t.digits.substr(0, 1) + "." + t.digits.substr(1) + "e" +
+                                                std::to_string(t.exponent + static_cast<long>(t.digits.size()) - 1);
+                    for (const std::string& text : {plain, pointed}) {
+                        SCOPED_TRACE(testing::Message() << precision.name << ": " << text);
+                        EXPECT_EQ(external::toFloat(text), t.expected);
+                        EXPECT_EQ(external::toFloat("-" + text), -t.expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
