@@ -108,6 +108,8 @@ std::optional<ContentRange> parseContentRange(std::string_view text) {
     text.remove_prefix(6);
     const std::size_t dash = text.find('-'), slash = text.find('/');
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+    // No blank inside the range: parseCount alone would allow them around each count.
+    if (text.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
     auto first = parseCount(text.substr(0, dash)), last = parseCount(text.substr(dash + 1, slash - dash - 1));
     if (!first || !last || *last < *first) return std::nullopt;
     ContentRange range{*first, *last, -1};

@@ -92,8 +92,11 @@ Uri Uri::parse(std::string_view text) {
 }
 
 Uri Uri::resolve(std::string_view location) const {
-    if (location.find("://") != std::string_view::npos) {
-        size_t colon = location.find("://");
+    // The fragment is the client's alone; left in, its "/" and ".." would be taken for path segments.
+    location = location.substr(0, location.find('#'));
+    // A scheme and ":" make an absolute address, with or without "//" ("g:h" is never a relative path).
+    if (size_t colon = location.find(':');
+        colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(location.front()))) {
         bool schemeOnly = true;
         for (char c : location.substr(0, colon))
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') schemeOnly = false;

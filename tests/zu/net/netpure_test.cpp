@@ -58,6 +58,85 @@ TEST(Uri, ResolvesLocations) {
     }
 }
 
+// The reference resolution examples of RFC 3986 (5.4.1 normal, 5.4.2 abnormal) that an http address can
+// hold, and dot segments at and above the root. The fragment is never part of a request, so only the parts
+// that are sent are compared.
+TEST(Uri, ResolvesAsTheReferenceResolutionExamples) {
+    const Uri base = Uri::parse("http://a/b/c/d;p?q");
+    struct Case {
+        const char* location;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Normal.
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g#s", "http://a/b/c/g#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"g;x", "http://a/b/c/g;x"},
+        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../", "http://a/"},
+        {"../../g", "http://a/g"},
+        // Abnormal.
+        {"../../../g", "http://a/g"},
+        {"../../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {".g", "http://a/b/c/.g"},
+        {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"},
+        {"g#s/../x", "http://a/b/c/g#s/../x"},
+        // At and above the root.
+        {"/..", "http://a/"},
+        {"/.", "http://a/"},
+        {"/../..", "http://a/"},
+        {"/../../x/..", "http://a/"},
+        {"/a/../../b", "http://a/b"},
+        {"../../../x", "http://a/x"},
+        {"a/./b/../c", "http://a/b/c/a/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        Uri resolved = Uri::parse("http://unset/");
+        ASSERT_NO_THROW(resolved = base.resolve(c.location));
+        const Uri expected = Uri::parse(c.expected);
+        EXPECT_EQ(resolved.scheme(), expected.scheme());
+        EXPECT_EQ(resolved.host(), expected.host());
+        EXPECT_EQ(resolved.port(), expected.port());
+        EXPECT_EQ(resolved.pathAndQuery(), expected.pathAndQuery());
+    }
+    // A scheme without "//" is an absolute address too ("g:h", and "http:g" read strictly), never a path
+    // below the base; neither names an http host, so both are refused like any other such address.
+    for (const char* location : {"g:h", "http:g", "mailto:x@a"})
+        EXPECT_THROW(base.resolve(location), zu::IllegalArgumentException) << location;
+    for (const char* location : {"g/h:i", "./g:h", "?u=g:h", "#g:h"})
+        EXPECT_NO_THROW(base.resolve(location)) << location;
+}
+
 TEST(Uri, OnlyARedirectionFromHttpsToPlainHttpIsInsecure) {
     struct Case {
         const char* from;
@@ -266,6 +345,73 @@ TEST(RetryRules, ContentRangeAndWhetherItContinuesTheBytesHeld) {
     for (const char* bad :
          {"", "bytes */200", "bytes 10-5/20", "bytes 0-20/20", "items 0-1/2", "bytes 0-1", "bytes a-1/2"})
         EXPECT_FALSE(parseContentRange(bad)) << bad;
+}
+
+// "bytes FIRST-LAST/TOTAL" exactly: no blank inside, LAST neither before FIRST nor at or past TOTAL.
+TEST(RetryRules, ContentRangeAcceptsOnlyTheExactForm) {
+    struct Accepted {
+        const char* text;
+        std::int64_t first, last, total;
+    };
+    for (const Accepted& c : {Accepted{"bytes 0-0/1", 0, 0, 1},          // one byte, the only one
+                              Accepted{"bytes 7-7/20", 7, 7, 20},        // one byte inside
+                              Accepted{"bytes 99-99/100", 99, 99, 100},  // the last byte
+                              Accepted{"bytes 0-99/100", 0, 99, 100},    // all of it
+                              Accepted{"bytes 3-3/*", 3, 3, -1},         // total unknown
+                              Accepted{" bytes 1-2/3\t", 1, 2, 3},       // the header's own blanks around it
+                              Accepted{"bytes 0-999999999999999998/999999999999999999", 0, 999999999999999998,
+                                       999999999999999999}}) {  // the longest counts
+        SCOPED_TRACE(c.text);
+        auto range = parseContentRange(c.text);
+        ASSERT_TRUE(range);
+        EXPECT_EQ(range->first, c.first);
+        EXPECT_EQ(range->last, c.last);
+        EXPECT_EQ(range->total, c.total);
+    }
+    for (const char* bad : {
+             "0-1/2",
+             "bytes",
+             "bytes ",
+             "bytes 0-1/",  // missing parts
+             "bits 0-1/2",
+             "byte 0-1/2",
+             "bytes=0-1/2",
+             "bytes0-1/2",  // another unit
+             "bytes 01/2",
+             "bytes 0/1",
+             "bytes 0-/2",
+             "bytes -1/2",
+             "bytes 0+1/2",  // no dash or side
+             "bytes 5-4/10",
+             "bytes 1-0/*",  // last before first
+             "bytes 0-10/10",
+             "bytes 0-11/10",
+             "bytes 0-0/0",  // at or past the total
+             "bytes */*",
+             "bytes */10",
+             "bytes 0-*/10",
+             "bytes *-1/10",  // "*" where a count goes
+             "bytes 0 -1/2",
+             "bytes 0- 1/2",
+             "bytes 0-1 /2",
+             "bytes 0-1/ 2",
+             "bytes  0-1/2",  // blanks inside
+             "bytes\t0-1/2",
+             "bytes 0-1/2 3",
+             "bytes 0-1/9999999999999999999",
+             "bytes 0-9999999999999999999/*",  // past 18 digits
+             "bytes 99999999999999999999-1/2",
+             "bytes 0-1/2x",
+             "bytes 0-1/2/3",
+             "bytes 0-1-2/3",
+             "bytes 0-1/*x",
+             "bytes 0x0-1/2",  // junk
+             "bytes -0-1/2",
+             "bytes 0--1/2",
+             "bytes 0-1/-2",
+             "bytes +0-1/2",  // signs
+         })
+        EXPECT_FALSE(parseContentRange(bad)) << '"' << bad << '"';
 }
 
 TEST(RetryRules, TheValidatorIsAStrongETagElseLastModified) {
