@@ -396,4 +396,31 @@ TEST(ExternalInterfaceCodec, DigitsPastTheFortiethStillDecideAHalfWayRounding) {
     }
 }
 
+// A property holding more than one value element: an array takes its first, an object its last; text,
+// comments and other nodes around them are never the value.
+TEST(ExternalInterfaceCodec, APropertyWithTwoValuesGivesTheArrayItsFirstAndTheObjectItsLast) {
+    struct Case {
+        const char* values;  // the property's content
+        const char* first;
+        const char* last;
+    };
+    for (const Case& c :
+         {Case{"<string>a</string><string>b</string>", "a", "b"},
+          Case{"<string>a</string><string>b</string><string>c</string>", "a", "c"},
+          Case{" <!--x--><string>a</string> <string>b</string><!--y--> ", "a", "b"},
+          Case{"<?p q?>\n<string>a</string>\n<string>b</string>\n", "a", "b"}, Case{"<string>a</string>", "a", "a"}}) {
+        SCOPED_TRACE(c.values);
+        const std::string property = std::string(R"(<property id="k">)") + c.values + "</property>";
+        auto call = external::parseCall(R"(<invoke name="f"><arguments><array>)" + property + "</array><object>" +
+                                        property + "</object></arguments></invoke>");
+        ASSERT_EQ(call.getArguments().size(), 2u);
+        const auto& list = call.getArguments()[0].asList();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].asText(), c.first);
+        const auto& map = call.getArguments()[1].asMap();
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map.at("k").asText(), c.last);
+    }
+}
+
 }  // namespace

@@ -76,4 +76,60 @@ TEST(XmlDocument, MalformedAttributesAreRefusedWithWhereTheyFailed) {
     EXPECT_EQ(errorOf(R"(<a id="x&gt;y" b='"'/>)"), "");
 }
 
+// Attributes must be separated by white space; each accepted tag keeps every attribute in order.
+TEST(XmlDocument, AttributesNeedABlankBetweenThem) {
+    struct Case {
+        const char* text;
+        const char* error;  // "" when the document is well formed
+        std::size_t attributes;
+    };
+    for (const Case& c : {Case{R"(<a x="1"y="2"/>)", "Malformed tag at offset 8", 0},
+                          Case{R"(<a x='1'y='2'></a>)", "Malformed tag at offset 8", 0},
+                          Case{R"(<a x="1" y="2"z="3"/>)", "Malformed tag at offset 14", 0},
+                          Case{R"(<a x="1"/>)", "", 1}, Case{R"(<a x="1" y="2"/>)", "", 2},
+                          Case{"<a x=\"1\"\ty='2'\r\nz=\"3\" ></a>", "", 3}, Case{R"(<a x = "1"  y="2"/>)", "", 2}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(errorOf(c.text), c.error);
+        if (*c.error) continue;
+        Document document;
+        document.parse(c.text);
+        const Node& element = *document.root().firstChild();
+        ASSERT_EQ(element.attributes.size(), c.attributes);
+        for (std::size_t i = 0; i < c.attributes; ++i)
+            EXPECT_EQ(element.attributes[i].second, std::to_string(i + 1));
+    }
+}
+
+// Every end tag takes a level off: a long run of siblings with content is read however long it is, and
+// nesting after such a run is still held to the limit at the same depth.
+TEST(XmlDocument, DepthIsCountedDownAsWellAsUp) {
+    struct Case {
+        std::size_t siblings;
+        const char* sibling;
+        std::size_t levelsAfter;  // the run's parent counts as one of them
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{kMaxDepth + 1, "<s>t</s>", 1, true}, Case{3 * kMaxDepth, "<s></s>", 1, true},
+          Case{2 * kMaxDepth, "<s><t>u</t></s>", 1, true}, Case{kMaxDepth, "<s>t</s>", kMaxDepth, true},
+          Case{kMaxDepth, "<s>t</s>", kMaxDepth + 1, false}, Case{kMaxDepth, "<s><t/></s>", kMaxDepth + 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.siblings << " x " << c.sibling << ", then " << c.levelsAfter);
+        std::string text = "<r>";
+        for (std::size_t i = 0; i < c.siblings; ++i)
+            text += c.sibling;
+        text += nested(c.levelsAfter - 1, false) + "</r>";
+        const std::string error = errorOf(text);
+        EXPECT_EQ(error.empty(), c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_EQ(error.rfind("Elements nested too deeply at offset ", 0), 0u);
+            continue;
+        }
+        Document document;
+        document.parse(text);
+        const Node& run = *document.root().firstChild();
+        EXPECT_EQ(run.elements("s").size(), c.siblings);
+        EXPECT_EQ(run.elements("e").size(), c.levelsAfter > 1 ? 1u : 0u);
+    }
+}
+
 }  // namespace

@@ -128,4 +128,70 @@ TEST(ZipNames, Utf8IsJudgedWithinTheViewOnly) {
     }
 }
 
+// Every edge of the encoding, each also with ASCII around it so that the position of a sequence in the
+// text does not matter: the first and last code point of each length, the overlong form just below each
+// length's first, both ends of the surrogates, the end of Unicode, sequences cut short at each length (at
+// the end and before a byte that does not continue them) and continuation bytes that start nothing.
+TEST(ZipNames, Utf8EveryEdgeOfTheEncoding) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\x7F", true},                       // U+007F, the last single byte
+        {"\xC2\x80", true},                   // U+0080, the first of two bytes
+        {"\xDF\xBF", true},                   // U+07FF
+        {"\xC1\xBF", false},                  // U+007F in two bytes
+        {"\xC0\x80", false},                  // U+0000 in two bytes
+        {"\xE0\xA0\x80", true},               // U+0800, the first of three bytes
+        {"\xEF\xBF\xBF", true},               // U+FFFF
+        {"\xE0\x9F\xBF", false},              // U+07FF in three bytes
+        {"\xE0\x80\x80", false},              // U+0000 in three bytes
+        {"\xED\x9F\xBF", true},               // U+D7FF, just below the surrogates
+        {"\xED\xA0\x80", false},              // U+D800, the first surrogate
+        {"\xED\xAF\xBF", false},              // U+DBFF
+        {"\xED\xB0\x80", false},              // U+DC00
+        {"\xED\xBF\xBF", false},              // U+DFFF, the last surrogate
+        {"\xEE\x80\x80", true},               // U+E000, just above them
+        {"\xF0\x90\x80\x80", true},           // U+10000, the first of four bytes
+        {"\xF0\x8F\xBF\xBF", false},          // U+FFFF in four bytes
+        {"\xF0\x80\x80\x80", false},          // U+0000 in four bytes
+        {"\xF4\x8F\xBF\xBF", true},           // U+10FFFF, the last code point
+        {"\xF4\x90\x80\x80", false},          // U+110000
+        {"\xF7\xBF\xBF\xBF", false},          // U+1FFFFF
+        {"\xF8\x88\x80\x80\x80", false},      // five bytes
+        {"\xFC\x84\x80\x80\x80\x80", false},  // six bytes
+        {"\xFE", false},
+        {"\xFF", false},
+        {"\xC2", false},          // cut after the first of two
+        {"\xE0\xA0", false},      // cut after two of three
+        {"\xE1", false},          // cut after one of three
+        {"\xF0\x90\x80", false},  // cut after three of four
+        {"\xF0\x90", false},
+        {"\xF1", false},
+        {"\xC2\x41", false},  // not continued
+        {"\xC2\xC2\x80", false},
+        {"\xE0\xA0\x41", false},
+        {"\xE1\x41\x80", false},
+        {"\xF0\x90\x80\x41", false},
+        {"\xF0\x90\x41\x80", false},
+        {"\xF1\x41\x80\x80", false},
+        {"\xF0\x90\x80\xC0", false},
+        {"\x80", false},  // continuation bytes alone
+        {"\xBF", false},
+        {"\xC3\xA9\x80", false},  // one too many
+        {"\xE2\x82\xAC\xBF", false},
+        {"\xF0\x9F\x98\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* around : {"", "a"}) {
+            const std::string text = around + std::string(c.bytes) + around;
+            EXPECT_EQ(zu::io::compress::isValidUtf8(text), c.valid) << testing::PrintToString(text);
+        }
+        // Twice in a row: the first sequence's length decides where the second begins.
+        const std::string twice = std::string(c.bytes) + c.bytes;
+        EXPECT_EQ(zu::io::compress::isValidUtf8(twice), c.valid) << testing::PrintToString(twice);
+    }
+}
+
 }  // namespace
