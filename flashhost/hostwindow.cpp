@@ -1,8 +1,12 @@
 #include "hostwindow.h"
 
+#include <utility>
+
+#include "eventinfo.h"
 #include "list.h"
-#include "movieplayer.h"
-#include "win32/gdi.h"
+#include "lock.h"
+#include "moviefile.h"
+#include "widetext.h"
 
 namespace flashhost {
 namespace {
@@ -22,127 +26,168 @@ WindowEntry* findEntry(HWND hwnd) {
     return nullptr;
 }
 
-// BeginPaint / EndPaint.
-class Painting {
-public:
-    explicit Painting(HWND hwnd) : hwnd_(hwnd) { dc_ = BeginPaint(hwnd, &ps_); }
-    ~Painting() { EndPaint(hwnd_, &ps_); }
-    Painting(const Painting&) = delete;
-    Painting& operator=(const Painting&) = delete;
-    HDC dc() const { return dc_; }
+constexpr LONG kHimetricPerInch = 2540;
 
-private:
-    HWND hwnd_;
-    PAINTSTRUCT ps_;
-    HDC dc_;
-};
-
-void deleteBrush(HBRUSH brush) noexcept { DeleteObject(brush); }
-
-void fill(HDC dc, const RECT& rect, COLORREF color) {
-    win32::Unique<win32::NullTraits<HBRUSH, deleteBrush>> brush(CreateSolidBrush(color));
-    FillRect(dc, &rect, brush.get());
-}
-
-void paint(HostWindow& window) {
-    Painting painting(window.hwnd);
-    HDC dc = painting.dc();
-    RECT client;
-    GetClientRect(window.hwnd, &client);
-    fill(dc, client, RGB(24, 44, 84));
-    fill(dc, RECT{0, 0, client.right, 56}, RGB(242, 140, 40));
-
-    SetBkMode(dc, TRANSPARENT);
-    win32::UniqueFont titleFont(CreateFontA(26, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
-    win32::UniqueFont textFont(CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
-    {
-        win32::SelectedObject title(dc, titleFont.get());
-        SetTextColor(dc, RGB(255, 255, 255));
-        char text[256] = {};
-        GetWindowTextA(window.hwnd, text, sizeof(text));
-        RECT titleRect = {16, 12, client.right - 16, 50};
-        DrawTextA(dc, text, -1, &titleRect, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
-    }
-    win32::SelectedObject lines(dc, textFont.get());
-    SetTextColor(dc, RGB(200, 215, 240));
-    RECT movieRect = {16, 64, client.right - 16, 84};
-    Text movie = join("movie: ", window.movieName);
-    DrawTextA(dc, movie.c_str(), -1, &movieRect, DT_LEFT | DT_SINGLELINE | DT_PATH_ELLIPSIS);
-
-    SetTextColor(dc, RGB(255, 255, 255));
-    int y = 92;
-    Text shown[kShownLines];
-    size_t count = window.shownLines(shown);
-    for (size_t i = 0; i < count; ++i) {
-        RECT r = {16, y, client.right - 16, y + 17};
-        DrawTextA(dc, shown[i].c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-        y += 17;
-    }
+SIZEL himetricSize(HWND hwnd, const RECT& rect) {
+    HDC dc = GetDC(hwnd);
+    int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    int dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(hwnd, dc);
+    return SIZEL{MulDiv(rect.right - rect.left, kHimetricPerInch, dpiX),
+                 MulDiv(rect.bottom - rect.top, kHimetricPerInch, dpiY)};
 }
 
 }  // namespace
 
-HostWindow::~HostWindow() = default;
+HostWindow::HostWindow(HWND hwnd) : hwnd(hwnd) {}
 
-void HostWindow::show(const Text& line) {
-    Guard guard(linesLock);
-    if (lineCount < kShownLines) {
-        lines[(firstLine + lineCount++) % kShownLines] = line;
-    } else {
-        lines[firstLine] = line;
-        firstLine = (firstLine + 1) % kShownLines;
+HostWindow::~HostWindow() { teardown(); }
+
+HRESULT HostWindow::embed(IClassFactory* factory) {
+    factory_.share(factory);
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IOleObject, object_.putVoid());
+    if (FAILED(hr) || !object_) {
+        teardown();
+        return FAILED(hr) ? hr : E_NOINTERFACE;
     }
-    linesChanged = true;
-}
-
-void HostWindow::repaintIfChanged() {
-    {
-        Guard guard(linesLock);
-        if (!linesChanged) return;
-        linesChanged = false;
+    DWORD misc = 0;
+    if (FAILED(object_->GetMiscStatus(DVASPECT_CONTENT, &misc))) misc = 0;
+    // Some controls read their site's ambient properties while they initialise; the rest want it after.
+    const bool siteFirst = misc & OLEMISC_SETCLIENTSITEFIRST;
+    if (siteFirst) object_->SetClientSite(&site);
+    if (auto persist = ComRef<IPersistStreamInit>::query(object_.get(), IID_IPersistStreamInit)) {
+        hr = persist->InitNew();
+        if (FAILED(hr)) {
+            teardown();
+            return hr;
+        }
     }
-    InvalidateRect(hwnd, nullptr, FALSE);
-}
+    if (!siteFirst) object_->SetClientSite(&site);
+    connectEvents();
+    dispatch_.attach(ComRef<IDispatch>::query(object_.get(), IID_IDispatch));
 
-size_t HostWindow::shownLines(Text (&out)[kShownLines]) {
-    Guard guard(linesLock);
-    for (size_t i = 0; i < lineCount; ++i)
-        out[i] = lines[(firstLine + i) % kShownLines];
-    return lineCount;
-}
-
-void HostWindow::deliverFlashCall(CallExchange& exchange) {
-    pendingReturn.clear();
-    hasPendingReturn = false;
-    if (listener) {
-        finbox::SFPCFlashCallInfoStructA info{};
-        info.hdr.hwndFrom = hwnd;
-        info.hdr.idFrom = 0;
-        info.hdr.code = finbox::FPCN_FLASHCALL;
-        info.request = exchange.request.c_str();
-        listener(hwnd, listenerUser, &info.hdr);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    SIZEL extent = himetricSize(hwnd, client);
+    object_->SetExtent(DVASPECT_CONTENT, &extent);
+    hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, hwnd, &client);
+    if (FAILED(hr)) {
+        teardown();
+        return hr;
     }
-    exchange.answered = hasPendingReturn;
-    exchange.reply = pendingReturn;
+    inPlace_ = ComRef<IOleInPlaceObject>::query(object_.get(), IID_IOleInPlaceObject);
+    fitControl();
+    return S_OK;
 }
 
-void HostWindow::deliverFSCommand(const FSCommandExchange& exchange) {
+void HostWindow::connectEvents() {
+    EventNumbers numbers = describeEvents(object_.get());
+    sink.events = numbers.events;
+    sink.flashCall = numbers.flashCall;
+    sink.fsCommand = numbers.fsCommand;
+    auto points = ComRef<IConnectionPointContainer>::query(object_.get(), IID_IConnectionPointContainer);
+    // A control without the events plays, but cannot call out.
+    if (!points || FAILED(points->FindConnectionPoint(sink.events, events_.put()))) {
+        events_.reset();
+        return;
+    }
+    if (FAILED(events_->Advise(static_cast<IDispatch*>(&sink), &eventsCookie_))) {
+        events_.reset();
+        eventsCookie_ = 0;
+    }
+}
+
+void HostWindow::teardown() {
+    if (events_) {
+        events_->Unadvise(eventsCookie_);
+        events_.reset();
+        eventsCookie_ = 0;
+    }
+    if (inPlace_) {
+        inPlace_->InPlaceDeactivate();
+        inPlace_.reset();
+    }
+    dispatch_.detach();
+    if (object_) {
+        object_->Close(OLECLOSE_NOSAVE);
+        object_->SetClientSite(nullptr);
+        object_.reset();
+    }
+    factory_.reset();
+}
+
+void HostWindow::placeControl(const RECT& position) {
+    if (inPlace_) inPlace_->SetObjectRects(&position, &position);
+}
+
+void HostWindow::fitControl() {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    if (object_) {
+        SIZEL extent = himetricSize(hwnd, client);
+        object_->SetExtent(DVASPECT_CONTENT, &extent);
+    }
+    placeControl(client);
+}
+
+HWND HostWindow::controlWindow() const {
+    HWND out = nullptr;
+    if (inPlace_ && SUCCEEDED(inPlace_->GetWindow(&out))) return out;
+    return nullptr;
+}
+
+void HostWindow::deliverFlashCall(const Text& request) {
+    if (!listener) return;
+    finbox::SFPCFlashCallInfoStructA info{};
+    info.hdr.hwndFrom = hwnd;
+    info.hdr.code = finbox::FPCN_FLASHCALL;
+    info.request = request.c_str();
+    listener(hwnd, listenerUser, &info.hdr);
+}
+
+void HostWindow::deliverFSCommand(const Text& command, const Text& args) {
     if (!listener) return;
     finbox::SFPCFSCommandInfoStructA info{};
     info.hdr.hwndFrom = hwnd;
     info.hdr.code = finbox::FPCN_FSCOMMAND;
-    info.command = exchange.command;
-    info.args = exchange.args;
+    info.command = command.c_str();
+    info.args = args.c_str();
     listener(hwnd, listenerUser, &info.hdr);
 }
 
-void HostWindow::answerCallFunction(CallExchange& exchange) {
-    if (player) {
-        exchange.reply = player->onCallback(exchange.request);
-    } else {
-        exchange.reply = "<null/>";
-    }
-    exchange.answered = true;
+HRESULT HostWindow::reportFailure(HRESULT result, const Text& why) {
+    SetErrorInfo(0, nullptr);
+    if (why.empty()) return result;
+    Bstr description = toBstr(why);
+    ComRef<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(create.put()))) return result;
+    create->SetDescription(description.get());
+    if (auto info = ComRef<IErrorInfo>::query(create.get(), IID_IErrorInfo)) SetErrorInfo(0, info.get());
+    return result;
+}
+
+HRESULT HostWindow::loadMovie(int layer, const Text& movie) {
+    Text why;
+    HRESULT hr = checkMovieFile(movie, why);
+    if (SUCCEEDED(hr)) hr = dispatch_.loadMovie(layer, movie, why);
+    return FAILED(hr) ? reportFailure(hr, why) : hr;
+}
+
+HRESULT HostWindow::putAllowScriptAccess(const Text& access) {
+    Text why;
+    HRESULT hr = dispatch_.putAllowScriptAccess(access, why);
+    return FAILED(hr) ? reportFailure(hr, why) : hr;
+}
+
+HRESULT HostWindow::setReturnValue(const Text& reply) {
+    Text why;
+    HRESULT hr = dispatch_.setReturnValue(reply, why);
+    return FAILED(hr) ? reportFailure(hr, why) : hr;
+}
+
+void HostWindow::callFunction(CallExchange& exchange) {
+    Text why;
+    exchange.result = dispatch_.callFunction(exchange.request, exchange.reply, why);
 }
 
 HostWindow* findWindow(HWND hwnd) {
@@ -168,46 +213,38 @@ HostWindow* createWindowEntry(HWND hwnd) {
 
 void removeWindowEntry(HWND hwnd) {
     Owned<HostWindow> gone;
-    {
-        Guard guard(tableLock);
-        for (size_t i = 0; i < table.size(); ++i) {
-            if (table[i].hwnd != hwnd) continue;
-            gone = std::move(table[i].window);
-            table.removeUnordered(i);
-            break;
-        }
+    Guard guard(tableLock);
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].hwnd != hwnd) continue;
+        gone = std::move(table[i].window);
+        table.removeUnordered(i);
+        break;
     }
 }
 
 LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    HostWindow* window = findWindow(hwnd);
+    // The window's object travels in the window's own extra bytes: no lookup per message.
+    auto* window = reinterpret_cast<HostWindow*>(GetWindowLongPtrA(hwnd, 0));
     if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
-        case WM_HOST_FLASHCALL:
-            if (window->player && window->player->isStopping()) return 0;
-            window->deliverFlashCall(*reinterpret_cast<CallExchange*>(lParam));
-            return 1;
-        case WM_HOST_FSCOMMAND: window->deliverFSCommand(*reinterpret_cast<FSCommandExchange*>(lParam)); return 1;
-        case WM_HOST_CALLFUNCTION: window->answerCallFunction(*reinterpret_cast<CallExchange*>(lParam)); return 1;
-        case WM_HOST_CLOSEITEM: {
-            HMENU menu = GetSystemMenu(hwnd, FALSE);
-            if (!menu) return 0;
-            UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
-            if (state == static_cast<UINT>(-1)) return 0;
-            return (state & MF_GRAYED) ? 2 : 1;
-        }
-        case WM_TIMER:
-            if (wParam != kRepaintTimer) break;
-            window->repaintIfChanged();
-            return 0;
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT: paint(*window); return 0;
+        case WM_HOST_CALLFUNCTION: window->callFunction(*reinterpret_cast<CallExchange*>(lParam)); return 1;
+        case WM_SIZE: window->fitControl(); break;
+        case WM_SETFOCUS:
+            if (HWND control = window->controlWindow()) {
+                SetFocus(control);
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND:
+            if (window->controlWindow()) return 1;  // the control covers the whole client area
+            break;
         case WM_DESTROY:
-            // The movie stops with its window; nothing of it may run once the library is unloaded.
-            if (window->player) window->player->stop();
+            // Nothing of the control may run once the window is gone and the library unloaded.
+            window->teardown();
             break;
         case WM_NCDESTROY: {
             LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
+            SetWindowLongPtrA(hwnd, 0, 0);
             removeWindowEntry(hwnd);
             return result;
         }

@@ -1,42 +1,31 @@
 #pragma once
-// One window of the stand-in library: the control window the program gets from FPC_CreateWindowA,
-// the listener it registered, and the movie playing in it. Everything that reaches the program's
-// listener, or answers a call into the movie, runs on the window's own thread.
+// One window of the library: the top-level window the program gets from FPC_CreateWindowA, the control
+// in-place active in it, the program's listener, and the sites the control talks to. Everything that
+// touches the control runs on the window's own thread (the control lives in that thread's apartment).
 #include <windows.h>
+#include <ocidl.h>
+#include <oleidl.h>
 
 #include "abi/finboxapi.h"
-#include "heap.h"
-#include "lock.h"
+#include "comref.h"
+#include "controldispatch.h"
+#include "sites.h"
 #include "text.h"
 
 namespace flashhost {
 
-class MoviePlayer;
-
-// Private messages the player and other threads send to the window's thread.
-inline constexpr UINT WM_HOST_FLASHCALL = WM_APP + 0x301;     // lParam: CallExchange*
-inline constexpr UINT WM_HOST_FSCOMMAND = WM_APP + 0x302;     // lParam: FSCommandExchange*
+// A call into the movie made by another thread, carried out on the window's thread.
 inline constexpr UINT WM_HOST_CALLFUNCTION = WM_APP + 0x303;  // lParam: CallExchange*
-inline constexpr UINT WM_HOST_CLOSEITEM = WM_APP + 0x304;     // returns 0 missing, 1 enabled, 2 grayed
 
 struct CallExchange {
     Text request;
     Text reply;
-    bool answered = false;
+    HRESULT result = E_FAIL;
 };
-
-// The sender's texts, alive until its SendMessage returns.
-struct FSCommandExchange {
-    const char* command;
-    const char* args;
-};
-
-// How many of the last transcript lines the window shows.
-inline constexpr size_t kShownLines = 18;
 
 class HostWindow {
 public:
-    explicit HostWindow(HWND hwnd) : hwnd(hwnd) {}
+    explicit HostWindow(HWND hwnd);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -44,41 +33,49 @@ public:
     const HWND hwnd;
     finbox::FlashEventListener listener = nullptr;
     LPARAM listenerUser = 0;
-    Text allowScriptAccess;
+    bool inPlaceActive = false;
 
-    // Set by FPCSetReturnValueA while the listener runs for a call.
-    Text pendingReturn;
-    bool hasPendingReturn = false;
+    // Creates the control from its class object, gives it its site, connects its events and activates it
+    // in place over the client area. On a failure everything done so far is undone.
+    HRESULT embed(IClassFactory* factory);
+    // Unadvise, deactivate, close, drop the site, release: after it the control holds nothing of ours.
+    void teardown();
 
-    Owned<MoviePlayer> player;
+    // Moves the control's window over `position` (client coordinates), and keeps it there.
+    void placeControl(const RECT& position);
+    void fitControl();
+    // The control's own window, if it has one; keyboard focus goes there.
+    HWND controlWindow() const;
 
-    // Lines shown in the window (the tail of the transcript), for people watching or taking pictures.
-    // The window is repainted on a timer, not per line: a flood of callbacks must not wait for painting.
-    void show(const Text& line);
-    // Timer tick: asks for a repaint when lines came since the last one.
-    void repaintIfChanged();
-    // Copies the shown lines, oldest first, into `out`; returns how many there are.
-    size_t shownLines(Text (&out)[kShownLines]);
-    Text movieName;
+    // Window thread: the control's events, handed to the program's listener.
+    void deliverFlashCall(const Text& request);
+    void deliverFSCommand(const Text& command, const Text& args);
 
-    // Window-thread handlers of the private messages.
-    void deliverFlashCall(CallExchange& exchange);
-    void deliverFSCommand(const FSCommandExchange& exchange);
-    void answerCallFunction(CallExchange& exchange);
+    HRESULT loadMovie(int layer, const Text& movie);
+    HRESULT putAllowScriptAccess(const Text& access);
+    HRESULT setReturnValue(const Text& reply);
+    // Window thread.
+    void callFunction(CallExchange& exchange);
+
+    ClientSite site{*this};
+    Frame frame{*this};
+    EventSink sink{*this};
 
 private:
-    Lock linesLock;
-    Text lines[kShownLines];  // a ring: the oldest at firstLine
-    size_t firstLine = 0;
-    size_t lineCount = 0;
-    bool linesChanged = false;
+    void connectEvents();
+    // Makes `why` the COM error information the program reads after a failed call.
+    static HRESULT reportFailure(HRESULT result, const Text& why);
+
+    ComRef<IClassFactory> factory_;
+    ComRef<IOleObject> object_;
+    ComRef<IOleInPlaceObject> inPlace_;
+    ComRef<IConnectionPoint> events_;
+    DWORD eventsCookie_ = 0;
+    ControlDispatch dispatch_;
 };
 
-// The timer that repaints a window whose lines changed, and how often it runs.
-inline constexpr UINT_PTR kRepaintTimer = 1;
-inline constexpr UINT kRepaintMs = 40;
-
-// The process-wide table of the library's windows.
+// The process-wide table of the library's windows. Entries are added and removed on the windows' own
+// threads; FPCCallFunctionA reads it from any thread, so it is locked.
 HostWindow* findWindow(HWND hwnd);
 HostWindow* createWindowEntry(HWND hwnd);
 void removeWindowEntry(HWND hwnd);

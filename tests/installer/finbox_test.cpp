@@ -1,5 +1,7 @@
-// The host-library loader and the Flash window, with the stand-in library the program carries.
+// The host-library loader and the Flash window, with the library the program carries hosting the
+// stand-in control.
 #include <windows.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "installer/finboxwindow.h"
 #include "installer/libraryload.h"
 #include "support/logcapture.h"
+#include "support/standincontrol.h"
 #include "support/testfiles.h"
 #include "win32/handle.h"
 #include "win32/privatefolder.h"
@@ -75,9 +78,15 @@ std::vector<std::string> lines(const fs::path& p) {
     return out;
 }
 
+// The signature line the stand-in control reads before its script.
+constexpr char kMovieSignature[] = "FWS velvin movie script\n";
+
 class Library : public ::testing::Test {
 protected:
-    void SetUp() override { library.emplace(libraryImage()); }
+    void SetUp() override {
+        ASSERT_TRUE(velvintest::registerStandInControl());
+        library.emplace(libraryImage());
+    }
     void TearDown() override { library.reset(); }
 
     std::optional<finboxdynamic::Library> library;
@@ -192,10 +201,12 @@ TEST_F(Library, FlashVersionFromTheControlsRecord) {
         {L"9.0.124.0", 10, 0, false, "INFO: Flash Version: 9.0\n"},
         // Major and minor are compared each on their own, as the bootstrap always has.
         {L"11.0.1.152", 10, 1, false, "INFO: Flash Version: 11.0\n"},
+        // Not installed: the class is not registered, whatever the record says.
         {nullptr, 10, 0, false, nullptr},
     };
     for (const auto& c : cases) {
         setControlVersion(c.installed);
+        if (!c.installed) velvintest::unregisterStandInControl();
         test::LogCapture log;
         EXPECT_EQ(library->isFlashVersionAtLeast(c.major, c.minor), c.expected);
         if (c.logged) {
@@ -204,12 +215,14 @@ TEST_F(Library, FlashVersionFromTheControlsRecord) {
             EXPECT_TRUE(log.lines().empty());
         }
     }
-    setControlVersion(L"10.1.53.64");
+    velvintest::registerStandInControl();
 }
 
 class FlashWindow : public Library {
 protected:
     void SetUp() override {
+        // The control lives in the window thread's apartment, as the program's start-up sets it up.
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         Library::SetUp();
         dir = fs::temp_directory_path() / ("finbox-test-" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(dir);
@@ -223,11 +236,12 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
         Library::TearDown();
+        CoUninitialize();
         fs::remove_all(dir);
     }
     void open(const std::string& script) {
         fs::path movie = dir / "movie.swf";
-        std::ofstream(movie) << "transcript " << transcript.string() << "\n" << script;
+        std::ofstream(movie) << kMovieSignature << "transcript " << transcript.string() << "\n" << script;
         window = std::make_shared<installer::FinboxWindow>(*library, movie.string(), "Velvin Desktop Installer", 520,
                                                            420, "IDI_ICON1");
         application.registerPlugin("IApplicationWindow", window);
@@ -252,8 +266,9 @@ TEST_F(FlashWindow, AMovieTheControlRefusesRaisesWithItsReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"unknown step", true, "pause 10\njump 3\n", "unknown step: jump"},
-        {"no file", false, "", "movie could not be opened"},
+        {"unknown step", true, "FWS velvin movie script\npause 10\njump 3\n", "movie line 3: unknown step: jump"},
+        {"no file", false, "", "The movie file could not be opened: "},
+        {"not a compiled movie", true, "pause 10\n", "Not a compiled movie (no FWS, CWS or ZWS signature): "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
