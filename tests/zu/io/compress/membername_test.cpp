@@ -161,6 +161,9 @@ TEST(ZipNames, Utf8EveryEdgeOfTheEncoding) {
         {"\xF7\xBF\xBF\xBF", false},          // U+1FFFFF
         {"\xF8\x88\x80\x80\x80", false},      // five bytes
         {"\xFC\x84\x80\x80\x80\x80", false},  // six bytes
+        {"\xF9\x80\x80\x80", false},          // no lead byte past F7
+        {"\xFC\x84\x80\x80", false},
+        {"\xFF\x80\x80\x80", false},
         {"\xFE", false},
         {"\xFF", false},
         {"\xC2", false},          // cut after the first of two
