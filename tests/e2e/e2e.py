@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end runs of the real installer under wine64 (with an X display) against the loopback content
-server, with a movie script played by the stand-in host library.
+server, with a movie script played by the stand-in Flash control (tests/fixtures/standincontrol).
 
   e2e.py --config BUILD/tests/e2e/e2e-config.json case NAME         one of the bootstrap's cases (CASES)
   e2e.py --config ... movie tests/e2e/movies/NAME.movie             a movie test: transcript vs NAME.expected
@@ -8,8 +8,8 @@ server, with a movie script played by the stand-in host library.
         [--screenshots DIR] [--dpi N]                                 also take pictures; run at N DPI
 
 A run serves MOVIE as the built-in movie URL and the signed stand-in control installer at the control
-installer's path, prepares the Wine prefix (control present or missing, no movie or trust file left
-over), starts the watcher (which starts the program and reports windows, status texts, error boxes and
+installer's path, prepares the Wine prefix (control present or missing: the watcher registers or
+unregisters the stand-in control; no movie or trust file left over), starts the watcher (which starts the program and reports windows, status texts, error boxes and
 the exit code), and collects: the watcher's report, the movie's transcript, the debug log (Wine's
 debugstr channel) and the status texts as Windows saw them set (Wine's win channel).
 
@@ -42,6 +42,8 @@ REPO = Path(__file__).resolve().parents[2]
 MOVIE_PATH = "apps/installer/velvin/static/VelvinDesktopInstaller2.swf"
 FLASH_SETUP_PATH = "get/flashplayer/current/licensing/win/install_flash_player_10_active_x.exe"
 WIN_MOVIE = r"C:\ProgramData\zev\static\installerui.swf"
+# A compiled movie starts with "FWS": the stand-in control skips this first line and plays the script after it.
+MOVIE_SIGNATURE = "FWS velvin movie script\n"
 WIN_TRUST = r"C:\windows\system32\Macromed\Flash\FlashPlayerTrust\zev-trust.cfg"
 STATUS_TEXTS = ["Installing Flash", "Downloading the installer swf", "Writing the Flash trust file",
                 "Launching installer"]
@@ -243,19 +245,20 @@ class Harness:
         raise RuntimeError(f"content server did not come up on {self.host}:{self.port}")
 
     def run(self, name, movie_text, flash="present", server=True, timeout=120, dismiss_after_ms=300,
-            screenshots=None, extra_env=None, during=None, flash_setup=True, dpi=None):
+            screenshots=None, extra_env=None, during=None, flash_setup=True, dpi=None, signed_movie=True):
         """extra_env: more environment for the program; during(work): called once the program runs, the
         run's folder as argument (it may start more programs; the run ends after it returns);
         flash_setup: whether the server offers the control installer (or the configuration's key of the
         variant it offers, e.g. "flash_setup_impostor"); dpi: the screen's DPI for this run
-        (the prefix's own setting is put back afterwards)."""
+        (the prefix's own setting is put back afterwards); signed_movie: whether the served movie starts with
+        the signature line a compiled movie starts with (the script follows it)."""
         work = Path(self.config["work"]) / name
         shutil.rmtree(work, ignore_errors=True)
         (work / "www").mkdir(parents=True)
         if movie_text is not None:
             target = work / "www" / MOVIE_PATH
             target.parent.mkdir(parents=True)
-            target.write_text(movie_text)
+            target.write_text((MOVIE_SIGNATURE if signed_movie else "") + movie_text, encoding="utf-8")
         setup = work / "www" / FLASH_SETUP_PATH
         setup.parent.mkdir(parents=True)
         if flash_setup and "flash_setup" in self.config:
@@ -283,6 +286,8 @@ class Harness:
                    "--dismiss-after", str(dismiss_after_ms)]
         if flash == "present":
             command += ["--flash-version", FLASH_VERSION_PRESENT]
+        if "standin_control" in self.config:
+            command += ["--control", win_path(self.config["standin_control"])]
         try:
             with open(work / "wine.log", "wb") as log, \
                     (prefix_dpi_setting.prefix_dpi(dpi) if dpi else contextlib.nullcontext()):
@@ -544,7 +549,7 @@ def case_movie_unloadable(h):
     run = h.run("movie_unloadable", "transcript %VELVIN_TRANSCRIPT%\npause 10\njump 3\nfscommand quit\n")
     c = Checks()
     message = "The installer movie could not be loaded from " + WIN_MOVIE.replace("\\", "/")
-    expect_one_error_box(c, run, message, "movie line 3: unknown step: jump.", owner="none")
+    expect_one_error_box(c, run, message, "movie line 4: unknown step: jump.", owner="none")
     c.that(any(l.startswith("The movie could not be loaded: ") and "unknown step: jump" in l for l in run.log),
            "the reason is logged")
     c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code")

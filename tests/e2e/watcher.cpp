@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -25,6 +27,7 @@ struct Options {
     std::wstring exe;
     std::wstring report;
     std::wstring flashVersion;  // empty: the control is missing
+    std::wstring control;       // the stand-in control's DLL: registered when present, unregistered when missing
     std::vector<std::wstring> removeFiles;
     int dismissAfterMs = 300;
     int timeoutMs = 120000;
@@ -125,13 +128,27 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
+// Calls the stand-in control's DllRegisterServer or DllUnregisterServer, so "missing" is really missing:
+// the program's host finds the control by its class registration.
+bool callControl(const std::wstring& path, const char* entry) {
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> module(LoadLibraryW(path.c_str()),
+                                                                                   &FreeLibrary);
+    if (!module) return false;
+    auto function = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(module.get(), entry)));
+    return function && SUCCEEDED(function());
+}
+
 void prepareFlash(const Options& o) {
     if (o.keepFlash) return;
     const wchar_t* key = L"SOFTWARE\\Macromedia\\FlashPlayerActiveX";
     if (o.flashVersion.empty()) {
+        if (!o.control.empty() && !callControl(o.control, "DllUnregisterServer"))
+            fwprintf(stderr, L"could not unregister the control %ls\n", o.control.c_str());
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, 0);
         return;
     }
+    if (!o.control.empty() && !callControl(o.control, "DllRegisterServer"))
+        fwprintf(stderr, L"could not register the control %ls\n", o.control.c_str());
     HKEY h = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &h, nullptr) ==
         ERROR_SUCCESS) {
@@ -173,6 +190,8 @@ int wmain(int argc, wchar_t** argv) {
             o.report = next();
         else if (a == L"--flash-version")
             o.flashVersion = next();
+        else if (a == L"--control")
+            o.control = next();
         else if (a == L"--keep-flash")
             o.keepFlash = true;
         else if (a == L"--remove")
@@ -187,7 +206,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (o.exe.empty() || o.report.empty()) {
-        fwprintf(stderr, L"usage: watcher --exe PATH --report FILE [--flash-version V] [--remove FILE]...\n");
+        fwprintf(stderr,
+                 L"usage: watcher --exe PATH --report FILE [--flash-version V] [--control DLL] [--remove FILE]...\n");
         return 64;
     }
     // The program places its windows in physical pixels: measure them so, not as a DPI-unaware observer
