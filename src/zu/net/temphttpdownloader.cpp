@@ -78,6 +78,7 @@ RunResult TempHttpDownloader::run(const Uri& uri, const std::vector<std::string>
         program.emplace(VerifiedProgram::open(path, publisher));
         process::LaunchOptions options;
         options.workingDirectory = folder->path();  // not the caller's folder, which users may write
+        options.runFolder = folder->path();         // its TEMP, too
         process = program->start(arguments, options);
         logger::info("Waiting for the executed file to complete");
     } catch (...) {

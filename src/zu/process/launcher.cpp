@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/logger.h"
 #include "base/sync.h"
 #include "win32/errortext.h"
 #include "win32/wide.h"
+#include "zu/process/childenvironment.h"
+#include "zu/process/childtemp.h"
 
 namespace zu::process {
 namespace {
@@ -104,6 +107,10 @@ Launched launch(const std::string& application, const std::string& commandLine, 
     UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof policy,
                               nullptr, nullptr);
 
+    ChildTemp temp = options.runFolder.empty() ? ChildTemp::ofItsOwn() : ChildTemp::in(options.runFolder);
+    std::wstring environment = childEnvironment(temp.path());
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+
     PROCESS_INFORMATION info{};
     BOOL ok = FALSE;
     DWORD error = 0;
@@ -111,7 +118,7 @@ Launched launch(const std::string& application, const std::string& commandLine, 
         std::lock_guard lock(launchLock());
         InheritFlags inherit(handles);
         ok = CreateProcessW(applicationWide.empty() ? nullptr : applicationWide.c_str(), line.data(), nullptr, nullptr,
-                            handles.empty() ? FALSE : TRUE, flags, nullptr,
+                            handles.empty() ? FALSE : TRUE, flags, environment.data(),
                             directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
         error = GetLastError();
     }
@@ -120,6 +127,12 @@ Launched launch(const std::string& application, const std::string& commandLine, 
     launched.process.reset(info.hProcess);
     launched.thread.reset(info.hThread);
     launched.processId = info.dwProcessId;
+    try {
+        temp.removeAfter(launched.process.get());
+    } catch (const Exception& e) {
+        // The child runs: it keeps its folder, which stays behind in the protected parent.
+        logger::log(logger::WARN, std::string(e.what()));
+    }
     return launched;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one place that starts processes. A child inherits exactly the standard handles it is given (an
-// explicit handle list) and nothing else of ours, whatever other inheritable handles exist.
+// explicit handle list) and nothing else of ours, whatever other inheritable handles exist. Its TEMP and
+// TMP are a folder "TEMP" in a protected run folder and its PATH the system's folders (childenvironment.h);
+// every other variable of ours is passed on.
 //
 //   zu::process::LaunchOptions options;          // CREATE_NO_WINDOW, no handles
 //   options.stdOutput = pipeEnd;                 // handed over, and only it
@@ -21,6 +23,9 @@ struct LaunchOptions {
     HANDLE stdError = nullptr;
     std::string workingDirectory;  // empty: the caller's current folder
     int showWindow = -1;           // an SW_ value for the program's first window; -1: its own choice
+    // The protected run folder (win32::PrivateFolder) the child's TEMP goes into; empty: a new one of its
+    // own, removed once the child has ended.
+    std::string runFolder;
 };
 
 struct Launched {
