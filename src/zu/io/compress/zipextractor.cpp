@@ -68,7 +68,7 @@ private:
     win32::UniqueHandle handle_;
 };
 
-void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root) {
+void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root, UnpackBudget& budget) {
     const ZipEntry& entry = reader.entries()[index];
     MemberPath member = checkMemberName(entry.name);
     // The name check leaves nothing that could climb out; the resolved path is compared anyway so that
@@ -88,8 +88,10 @@ void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root) {
     root.makeFolders(std::vector<std::wstring>(segments.begin(), segments.end() - 1));
     NewFile file(root.clearForNewFile(segments));
     std::vector<unsigned char> buffer(kChunk);
-    while (std::size_t n = data.read(buffer))
+    while (std::size_t n = data.read(buffer)) {
+        budget.spend(n);
         file.write(std::span<const unsigned char>(buffer.data(), n));
+    }
     file.keep();
 }
 
@@ -105,6 +107,10 @@ ZipExtractor::ZipExtractor(std::string archivePath, std::string archiveName)
     : path_(std::move(archivePath)), name_(archiveName.empty() ? lastSegment(path_) : std::move(archiveName)) {}
 
 void ZipExtractor::extract(const std::string& destination, bool /*rethrow*/) {
+    extract(destination, UnpackLimits::ofBuild());
+}
+
+void ZipExtractor::extract(const std::string& destination, const UnpackLimits& limits) {
     ZipReader reader = ZipReader::openFile(path_);
     std::wstring base = fullPathOf(win32::widen(destination));
     while (base.size() > 3 && base.back() == L'\\')
@@ -112,14 +118,17 @@ void ZipExtractor::extract(const std::string& destination, bool /*rethrow*/) {
     if (base.size() == 3 && base.back() == L'\\') base.pop_back();  // a drive root: "C:"
     LinkFreeFolder root = [&] {
         try {
+            // Before the destination is even made: a package too large leaves nothing behind.
+            checkUnpackSize(reader.entries(), base, limits);
             return LinkFreeFolder(base);
         } catch (...) {
             raiseUnpackError("Cannot unpack " + name_ + " into " + destination);
         }
     }();
+    UnpackBudget budget(declaredSize(reader.entries()));
     for (std::size_t i = 0; i < reader.entries().size(); ++i) {
         try {
-            extractMember(reader, i, root);
+            extractMember(reader, i, root, budget);
         } catch (...) {
             raiseUnpackError("Cannot unpack " + reader.entries()[i].name + " from " + name_);
         }

@@ -10,8 +10,13 @@
 // the way may be a link, and every file is created new after the old entry of its name is removed, so an
 // existing link's target or a hard link's other name is never changed.
 //
+// A package may unpack to so much (unpacklimits.h): the members' declared sizes together are checked before
+// anything is created, and the bytes written are counted against them.
+//
 //   zu::io::compress::ZipExtractor("C:/Temp/~tab12cd.tmp", "installer.zip").extract("C:/Temp/ZEV", true);
 #include <string>
+
+#include "zu/io/compress/unpacklimits.h"
 
 namespace zu::io::compress {
 
@@ -28,7 +33,11 @@ public:
     // cannot be made raises zu::ZUFileException "Cannot unpack <archive> into <destination>: <reason>".
     // `rethrow` is kept for the interface's callers and chooses nothing: a failing member always ends the
     // extraction with its error, since skipping it would leave an incomplete program that looks installed.
+    // A package larger than UnpackLimits::ofBuild() allows raises zu::ZUFileException "Cannot unpack <archive>
+    // into <destination>: The package unpacks to ..." (its cause an UnpackLimitException), nothing created.
     virtual void extract(const std::string& destination, bool rethrow);
+    // The same within `limits`.
+    void extract(const std::string& destination, const UnpackLimits& limits);
 
     const std::string& path() const noexcept { return path_; }
     const std::string& archiveName() const noexcept { return name_; }

@@ -73,3 +73,10 @@ for name in sys.argv[1:]:
                 with open(f"{name}.python/{i}", "wb") as out:
                     out.write(z.read(info))
 READ
+# A bomb: three members of 8 MiB of zeros each, a few KiB packed; 24 MiB declared together.
+python3 - <<'BOMB'
+import zipfile
+with zipfile.ZipFile("bomb.zip", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for i in range(3):
+        z.writestr(f"zeros/{i}.bin", bytes(8 << 20))
+BOMB

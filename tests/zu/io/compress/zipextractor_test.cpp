@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
 using zu::io::compress::LinkedPathException;
+using zu::io::compress::UnpackLimitException;
+using zu::io::compress::UnpackLimits;
 using zu::io::compress::UnsafeMemberNameException;
 using zu::io::compress::ZipException;
 using zu::io::compress::ZipExtractor;
@@ -49,6 +51,15 @@ struct Outcome {
 Outcome extractCatching(const std::string& archive, const std::string& destination, bool rethrow = true) {
     try {
         ZipExtractor(archive).extract(destination, rethrow);
+    } catch (const zu::ZUFileException& e) {
+        return {e.what(), e.cause()};
+    }
+    return {};
+}
+
+Outcome extractWithin(const std::string& archive, const std::string& destination, const UnpackLimits& limits) {
+    try {
+        ZipExtractor(archive).extract(destination, limits);
     } catch (const zu::ZUFileException& e) {
         return {e.what(), e.cause()};
     }
@@ -125,6 +136,52 @@ TEST_F(ZipExtractorTest, RealArchiveComesOutAsTheTreeItWasMadeFrom) {
     EXPECT_TRUE(fs::exists(destination_ / L"\u65E5\u672C\u8A9E" / L"\u30D5\u30A1\u30A4\u30EB.txt"));
     EXPECT_TRUE(fs::is_directory(destination_ / "docs" / "empty-folder"));
     EXPECT_EQ(fs::file_size(destination_ / "docs" / "empty.txt"), 0u);
+}
+
+// A ZIP bomb made by Python's zipfile: 24 MiB of zeros declared in a few KiB. Above the cap it fails before
+// anything is made (not even the destination); within it, it unpacks in full.
+TEST_F(ZipExtractorTest, PackageAboveTheUnpackCapLeavesNothingBehind) {
+    const std::string bomb = test::archiveDir() + "/bomb.zip";
+    ASSERT_LT(fs::file_size(test::u8path(bomb)), 1u << 20);
+    constexpr std::uint64_t kDeclared = 3 * (8ULL << 20);
+    struct Case {
+        std::uint64_t cap;
+        bool refused;
+    };
+    for (const Case& c : {Case{16ULL << 20, true}, Case{kDeclared - 1, true}, Case{kDeclared, false}}) {
+        SCOPED_TRACE(c.cap);
+        fs::remove_all(destination_);
+        Outcome outcome = extractWithin(bomb, dest(), UnpackLimits{c.cap, 0});
+        if (!c.refused) {
+            EXPECT_FALSE(outcome.failed()) << outcome.message;
+            EXPECT_EQ(fs::file_size(destination_ / "zeros" / "2.bin"), 8u << 20);
+            continue;
+        }
+        EXPECT_EQ(outcome.message, "Cannot unpack bomb.zip into " + dest() + ": The package unpacks to " +
+                                       std::to_string(kDeclared) + " bytes, more than the " + std::to_string(c.cap) +
+                                       " bytes a package may unpack to");
+        EXPECT_TRUE(outcome.causeIs<UnpackLimitException>());
+        EXPECT_FALSE(fs::exists(destination_)) << "something was made";
+        EXPECT_EQ(sandboxListing(), std::set<std::string>{}) << "something was left beside the destination";
+    }
+}
+
+// The build's own cap is the setting's 4 GiB: the bomb passes it, a declared sum past it does not.
+TEST(UnpackLimits, TheBuildsCapIsTheSetting) {
+    EXPECT_EQ(UnpackLimits::ofBuild().maxBytes, 4ULL << 30);
+    std::vector<zu::io::compress::ZipEntry> entries(3);
+    entries[0].uncompressedSize = 2ULL << 30;
+    entries[1].uncompressedSize = 2ULL << 30;
+    entries[2].uncompressedSize = 1;
+    EXPECT_EQ(zu::io::compress::declaredSize(entries), (4ULL << 30) + 1);
+    entries[2].uncompressedSize = ~0ULL;  // no wrap-around to a small sum
+    EXPECT_EQ(zu::io::compress::declaredSize(entries), ~0ULL);
+    try {
+        zu::io::compress::checkUnpackSize(entries, L"C:\\", UnpackLimits::ofBuild());
+        ADD_FAILURE() << "passed";
+    } catch (const UnpackLimitException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("more than the 4294967296 bytes a package may unpack to"));
+    }
 }
 
 TEST_F(ZipExtractorTest, FolderMemberAndFileBelowIt) {
@@ -462,20 +519,54 @@ protected:
     std::uint64_t total_ = 0;
 };
 
+// Members whose declared sizes pass the free space less the reserve are refused before anything is made.
+TEST_F(ZipExtractorDiskFullTest, DeclaredSizeAboveTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<test::ZipMember> members;
+        std::uint64_t reserve;
+    };
+    const std::uint64_t free = freeBytes();
+    const Case cases[] = {
+        {"one member larger than the disk", {{.name = "big.bin", .data = std::string(3 << 20, 'b')}}, 0},
+        {"members that fit one by one",
+         {{.name = "a.bin", .data = std::string(free / 2 + 1, 'a')},
+          {.name = "b.bin", .data = std::string(free / 2, 'b')}},
+         0},
+        {"a member that fits, but not with the reserve",
+         {{.name = "c.bin", .data = std::string(free / 2, 'c')}},
+         free / 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string archive = writeArchive(test::buildZip(c.members));
+        Outcome outcome = extractWithin(archive, test::u8string(full_), UnpackLimits{1ULL << 40, c.reserve});
+        EXPECT_THAT(outcome.message, StartsWith("Cannot unpack archive.zip into " + test::u8string(full_) +
+                                                ": The package unpacks to "));
+        EXPECT_THAT(outcome.message,
+                    HasSubstr("more than the disk has room for (" + std::to_string(free) + " bytes free"));
+        EXPECT_TRUE(outcome.causeIs<UnpackLimitException>());
+        EXPECT_FALSE(fs::exists(full_)) << "something was made";
+    }
+}
+
+// When the disk fills all the same (each small file takes whole pages of the tmpfs), extraction ends at the
+// member that does not fit, with the real cause, and its partial file goes.
 TEST_F(ZipExtractorDiskFullTest, FailsAtTheFirstMemberThatDoesNotFitWithTheRealCause) {
-    std::string archive = writeArchive(test::buildZip({{.name = "small.txt", .data = std::string(10000, 's')},
-                                                       {.name = "bin/big.bin", .data = std::string(3 << 20, 'b')},
-                                                       {.name = "after.txt", .data = "after"}}));
-    Outcome outcome = extractCatching(archive, test::u8string(full_));
-    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack bin/big.bin from archive.zip: "));
-    EXPECT_THAT(outcome.message, HasSubstr("Disk full"));
-    EXPECT_THAT(outcome.message, HasSubstr("big.bin: Disk full"));
+    std::vector<test::ZipMember> members;
+    const std::uint64_t count = freeBytes() / 5000 - 1;  // 5000 bytes declared each, two pages taken each
+    for (std::uint64_t i = 0; i < count; ++i)
+        members.push_back({.name = "f" + std::to_string(i) + ".bin", .data = std::string(5000, 'f')});
+    std::string archive = writeArchive(test::buildZip(members));
+    Outcome outcome = extractWithin(archive, test::u8string(full_), UnpackLimits{1ULL << 40, 0});
+    EXPECT_THAT(outcome.message, StartsWith("Cannot unpack f"));
+    EXPECT_THAT(outcome.message, HasSubstr(".bin: Disk full"));
     EXPECT_TRUE(outcome.causeIs<zu::IOException>());
-    EXPECT_EQ(fs::file_size(full_ / "small.txt"), 10000u);
-    EXPECT_FALSE(fs::exists(full_ / "bin" / "big.bin")) << "the partly written file is removed";
-    EXPECT_FALSE(fs::exists(full_ / "after.txt"));
-    // The space the partial file took is free again.
-    EXPECT_GT(freeBytes(), total_ / 2);
+    EXPECT_FALSE(outcome.causeIs<UnpackLimitException>());
+    EXPECT_EQ(fs::file_size(full_ / "f0.bin"), 5000u);
+    EXPECT_FALSE(fs::exists(full_ / ("f" + std::to_string(count - 1) + ".bin")));
+    for (auto& entry : fs::directory_iterator(full_))
+        EXPECT_EQ(fs::file_size(entry.path()), 5000u) << "a partly written file was left: " << entry.path();
 }
 
 }  // namespace
