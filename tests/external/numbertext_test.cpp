@@ -223,6 +223,13 @@ TEST(NumberText, LongTextsRoundAtEveryPrecisionWhateverTheDroppedDigits) {
                         EXPECT_EQ(external::toFloat("-" + text), -t.expected);
                     }
                 }
+                // Past every digit the conversion keeps: the zeros are still nothing, the last 1 still counts.
+                const std::string many(12000, '0');
+                EXPECT_EQ(external::toFloat(digits + many + "e" + std::to_string(exponent - 12000)), tie)
+                    << precision.name << " " << digits;
+                EXPECT_EQ(external::toFloat(digits + many + "1e" + std::to_string(exponent - 12001)),
+                          exact ? half : upper)
+                    << precision.name << " " << digits;
             }
         }
     }
