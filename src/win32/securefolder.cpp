@@ -2,12 +2,15 @@
 
 #include <aclapi.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "base/exception.h"
 #include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
+#include "win32/privilege.h"
 #include "win32/wide.h"
 
 namespace win32 {
@@ -18,6 +21,10 @@ constexpr DWORD kInherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
 // folders), delete, delete children, change the access list or the owner.
 constexpr DWORD kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                 WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+// Rights on a folder above one that is judged whole which let a holder swap what lies below: delete or
+// rename it, delete or rename its entries, or give itself those rights. Adding files or folders there
+// changes nothing that is already below.
+constexpr DWORD kReplaceRights = FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | MAXIMUM_ALLOWED;
 
 void wellKnownSid(WELL_KNOWN_SID_TYPE type, BYTE (&sid)[SECURITY_MAX_SID_SIZE]) {
     DWORD size = sizeof sid;
@@ -45,9 +52,24 @@ bool isOwnUserTrusted(PSID sid) {
     return EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.buffer)->User.Sid) != 0;
 }
 
+// The Windows Modules Installer service (NT SERVICE\TrustedInstaller) owns and fully controls the system's
+// own folders (Program Files, Windows); only the system's servicing runs as it, so it is as trusted as SYSTEM.
+bool isTrustedInstaller(PSID sid) {
+    static constexpr DWORD kRids[] = {
+        SECURITY_SERVICE_ID_BASE_RID, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u};
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    alignas(DWORD) BYTE bytes[SECURITY_MAX_SID_SIZE];
+    PSID installer = bytes;
+    if (!InitializeSid(installer, &nt, static_cast<BYTE>(std::size(kRids)))) return false;
+    for (DWORD i = 0; i < std::size(kRids); ++i)
+        *GetSidSubAuthority(installer, i) = kRids[i];
+    return EqualSid(sid, installer) != 0;
+}
+
 bool isTrustedSid(PSID sid) {
-    return IsValidSid(sid) && (IsWellKnownSid(sid, WinLocalSystemSid) ||
-                               IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || isOwnUserTrusted(sid));
+    return IsValidSid(sid) &&
+           (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+            isTrustedInstaller(sid) || isOwnUserTrusted(sid));
 }
 
 bool isFolderNotLink(HANDLE object) {
@@ -62,10 +84,15 @@ bool isFileNotLink(HANDLE object) {
     return !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-UniqueHandle openForSecurity(const std::wstring& path, DWORD access) {
+UniqueHandle openExactly(const std::wstring& path, DWORD access) {
     return UniqueHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr));
+}
+
+// With the right to read the attributes, which telling a folder from a link needs.
+UniqueHandle openForSecurity(const std::wstring& path, DWORD access) {
+    return openExactly(path, access | FILE_READ_ATTRIBUTES);
 }
 
 // Creates the folder with the protected list; an owner that this process may not name is left out.
@@ -77,6 +104,49 @@ bool createProtected(const std::wstring& path) {
     }
     ProtectedSecurity security(false);
     return CreateDirectoryW(path.c_str(), security.attributes()) != 0;
+}
+
+// Takes a folder that lets nobody in over with the administrators' right to take ownership, and gives
+// SYSTEM and the Administrators (only) full control of it alone, nothing inherited or passed on to what
+// it holds, so it can be moved aside. Answers the folder opened for its security.
+UniqueHandle takeOwnership(const std::string& path, const std::wstring& wide) {
+    std::optional<EnabledPrivilege> privilege;
+    try {
+        privilege.emplace(SE_TAKE_OWNERSHIP_NAME);
+    } catch (const zu::Win32Exception& e) {
+        // A standard user's run has no such right and no other folder to fall back on.
+        const std::string message = "The folder " + path +
+                                    " has an access list that lets nobody in; only a run as administrator can "
+                                    "take it over (" +
+                                    e.what() + ")";
+        zu::logger::log(zu::logger::ERROR_, message);
+        throw zu::IOException(message);
+    }
+    UniqueHandle owned = openExactly(wide, WRITE_OWNER);
+    if (!owned) throwLastError<zu::IOException>("Cannot take ownership of " + path);
+    BYTE system[SECURITY_MAX_SID_SIZE], administrators[SECURITY_MAX_SID_SIZE];
+    wellKnownSid(WinLocalSystemSid, system);
+    wellKnownSid(WinBuiltinAdministratorsSid, administrators);
+    DWORD error = SetSecurityInfo(owned.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, administrators, nullptr,
+                                  nullptr, nullptr);
+    if (error != ERROR_SUCCESS) throwError<zu::IOException>("Cannot take ownership of " + path, error);
+    owned.reset();
+    // Now the owner, the Administrators may change the list.
+    UniqueHandle listed = openExactly(wide, WRITE_DAC);
+    if (!listed) throwLastError<zu::IOException>("Cannot open " + path + " after taking ownership");
+    alignas(DWORD) BYTE list[128];
+    PACL acl = reinterpret_cast<PACL>(list);
+    if (!InitializeAcl(acl, sizeof list, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, system) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, administrators))
+        throwLastError<zu::IOException>("Cannot build an access list for " + path);
+    error =
+        SetSecurityInfo(listed.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, acl, nullptr);
+    if (error != ERROR_SUCCESS) throwError<zu::IOException>("Cannot give " + path + " an access list", error);
+    listed.reset();
+    zu::logger::log(zu::logger::WARN, "The folder " + path + " let nobody in; the Administrators own it now");
+    return openForSecurity(wide, READ_CONTROL);
 }
 
 }  // namespace
@@ -100,7 +170,9 @@ ProtectedSecurity::ProtectedSecurity(bool withOwner) {
     attributes_.bInheritHandle = FALSE;
 }
 
-Protection judgeSecurity(PSID owner, PACL dacl) {
+namespace {
+
+Protection judge(PSID owner, PACL dacl, DWORD changeRights) {
     if (!owner || !isTrustedSid(owner)) return Protection::ForeignOwner;
     if (!dacl) return Protection::UsersCanWrite;
     ACL_SIZE_INFORMATION size{};
@@ -114,14 +186,14 @@ Protection judgeSecurity(PSID owner, PACL dacl) {
             case ACCESS_ALLOWED_ACE_TYPE:
             case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
                 auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-                if ((ace->Mask & kChangeRights) && !isTrustedSid(&ace->SidStart)) return Protection::UsersCanWrite;
+                if ((ace->Mask & changeRights) && !isTrustedSid(&ace->SidStart)) return Protection::UsersCanWrite;
                 break;
             }
             case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
             case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
             case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
                 // Not written by anything of ours: whoever it names, a right to change is too much.
-                if (static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask & kChangeRights) return Protection::UsersCanWrite;
+                if (static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask & changeRights) return Protection::UsersCanWrite;
                 break;
             default: break;  // denials and audits give nobody anything
         }
@@ -129,7 +201,7 @@ Protection judgeSecurity(PSID owner, PACL dacl) {
     return Protection::Protected;
 }
 
-Protection protectionOf(HANDLE object) {
+Protection protectionWith(HANDLE object, DWORD changeRights) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     UniqueLocal descriptor;
@@ -138,8 +210,15 @@ Protection protectionOf(HANDLE object) {
                                   &owner, nullptr, &dacl, nullptr, &raw);
     descriptor.reset(raw);
     if (error != ERROR_SUCCESS) return Protection::Unreadable;
-    return judgeSecurity(owner, dacl);
+    return judge(owner, dacl, changeRights);
 }
+
+}  // namespace
+
+Protection judgeSecurity(PSID owner, PACL dacl) { return judge(owner, dacl, kChangeRights); }
+Protection judgeFolderAbove(PSID owner, PACL dacl) { return judge(owner, dacl, kReplaceRights); }
+Protection protectionOf(HANDLE object) { return protectionWith(object, kChangeRights); }
+Protection protectionOfFolderAbove(HANDLE folder) { return protectionWith(folder, kReplaceRights); }
 
 const char* describe(Protection protection) {
     switch (protection) {
@@ -160,12 +239,17 @@ void ensureProtectedFolder(const std::string& path) {
 
         UniqueHandle folder = openForSecurity(wide, READ_CONTROL | WRITE_DAC);
         if (!folder) folder = openForSecurity(wide, READ_CONTROL);
+        // An access list that lets nobody in (planted by its owner) leaves even the administrators out.
+        const bool shutOut = !folder && GetLastError() == ERROR_ACCESS_DENIED;
+        if (shutOut) folder = takeOwnership(path, wide);
         if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
         const bool isFolder = isFolderNotLink(folder.get());
         Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
-        if (protection == Protection::Protected) return;
-        const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";
-        if (protection == Protection::UsersCanWrite) {
+        if (protection == Protection::Protected && !shutOut) return;
+        const std::string reason = shutOut    ? "had an access list that let nobody in"
+                                   : isFolder ? describe(protection)
+                                              : "is a link or not a folder";
+        if (protection == Protection::UsersCanWrite && !shutOut) {
             // Ours but left open (made by an earlier version with the list of the folder above): close it.
             ProtectedSecurity security;
             if (SetSecurityInfo(folder.get(), SE_FILE_OBJECT,

@@ -38,13 +38,19 @@ private:
 // What makes an object unfit to be trusted by the elevated program.
 enum class Protection { Protected, ForeignOwner, UsersCanWrite, Unreadable };
 
-// Judges an owner and an access list: the owner must be SYSTEM or Administrators (or this process's own
-// user where the process itself creates objects owned by its user: then it has no more rights than that
-// user), and no allowing ACE that applies to the object may give anyone else a right to write, delete or
-// change its access. A missing (null) access list lets everyone write.
+// Judges an owner and an access list: the owner must be SYSTEM, Administrators or TrustedInstaller (the
+// system's servicing, owner of Program Files) (or this process's own user where the process itself creates
+// objects owned by its user: then it has no more rights than that user), and no allowing ACE that applies
+// to the object may give anyone else a right to write, delete or change its access. A missing (null)
+// access list lets everyone write.
 Protection judgeSecurity(PSID owner, PACL dacl);
 // The same for an open handle (READ_CONTROL).
 Protection protectionOf(HANDLE object);
+// Judges a folder above one that is itself protected: the owner as above, and no one else may delete or
+// rename it or what it holds, or change its access (adding entries is allowed: Windows lets users add
+// folders to C:\ and files to C:\ProgramData, which replaces nothing below).
+Protection judgeFolderAbove(PSID owner, PACL dacl);
+Protection protectionOfFolderAbove(HANDLE folder);
 // "is not owned by SYSTEM or the Administrators", ...
 const char* describe(Protection protection);
 

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 
 #include "base/exception.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
+#include "support/unixowner.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 
@@ -144,6 +146,49 @@ TEST(JudgeSecurity, OnlySystemOrAdministratorsOwnAndOnlyTheyMayChange) {
         EXPECT_EQ(win32::judgeSecurity(c.owner, c.nullList ? nullptr : c.list.get()), c.expected) << c.name;
 }
 
+// NT SERVICE\TrustedInstaller, and a service SID that differs from it in the last part only.
+#define TRUSTED_INSTALLER "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
+#define OTHER_SERVICE "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478465"
+
+// Whole security descriptors as Windows gives them to its own folders, built from their text form.
+TEST(JudgeSecurity, TrustedInstallerOwnsAndMayChangeOtherServicesMayNot) {
+    const struct {
+        const char* name;
+        const char* descriptor;
+        win32::Protection expected;
+    } cases[] = {
+        {"Program Files as installed",
+         "O:" TRUSTED_INSTALLER "G:" TRUSTED_INSTALLER "D:PAI(A;;FA;;;" TRUSTED_INSTALLER
+         ")(A;CIIO;GA;;;" TRUSTED_INSTALLER
+         ")(A;;0x1301bf;;;SY)(A;OICIIO;GA;;;SY)(A;;0x1301bf;;;BA)(A;OICIIO;GA;;;BA)(A;;0x1200a9;;;BU)"
+         "(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)(A;;0x1200a9;;;S-1-15-2-1)(A;OICIIO;GXGR;;;S-1-15-2-1)",
+         win32::Protection::Protected},
+        {"owned by it, full control for it alone", "O:" TRUSTED_INSTALLER "D:P(A;;FA;;;" TRUSTED_INSTALLER ")",
+         win32::Protection::Protected},
+        {"owned by administrators, it may change", "O:BAD:P(A;;FA;;;" TRUSTED_INSTALLER ")(A;;FA;;;BA)",
+         win32::Protection::Protected},
+        {"owned by another service", "O:" OTHER_SERVICE "D:P(A;;FA;;;BA)", win32::Protection::ForeignOwner},
+        {"another service may change", "O:" TRUSTED_INSTALLER "D:P(A;;FA;;;" OTHER_SERVICE ")",
+         win32::Protection::UsersCanWrite},
+        {"owned by it, users may add files", "O:" TRUSTED_INSTALLER "D:P(A;;FA;;;" TRUSTED_INSTALLER ")(A;;0x2;;;BU)",
+         win32::Protection::UsersCanWrite},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::widen(c.descriptor).c_str(),
+                                                                         SDDL_REVISION_1, &raw, nullptr))
+            << c.name;
+        win32::UniqueLocal descriptor(raw);
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        BOOL present = FALSE, defaulted = FALSE;
+        ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &owner, &defaulted));
+        ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
+        ASSERT_TRUE(present) << c.name;
+        EXPECT_EQ(win32::judgeSecurity(owner, dacl), c.expected) << c.name;
+    }
+}
+
 TEST(EnsureProtectedFolder, CreatesAFolderWhoseListReadsBackProtected) {
     test::TempFolder parent;
     const std::string folder = parent / "zev";
@@ -211,6 +256,39 @@ TEST(EnsureProtectedFolder, AFileInThePlaceOfTheFolderIsMovedAsideAndTheFolderMa
                                  (parent / name) + " and made anew\n"));
     }
     EXPECT_TRUE(movedAside);
+}
+
+// A user who creates the data folder first and leaves it an empty access list shuts even the
+// administrators out: the folder is taken over, moved aside with what was planted in it, and made anew.
+TEST(EnsureProtectedFolder, AFolderThatLetsNobodyInIsTakenOverMovedAsideAndMadeAnew) {
+    test::TempFolder parent;
+    const std::string folder = parent / "zev";
+    std::filesystem::create_directories(test::u8path(parent / "zev/config"));
+    test::writeFile(parent / "zev/config/desktopdata.cfg", "coredir=C:/planted");
+    ASSERT_TRUE(test::unixChange({"chown", "-R", "nobody"}, folder));
+    ASSERT_TRUE(test::unixChange({"chmod", "000"}, folder));
+
+    test::LogCapture log;
+    win32::ensureProtectedFolder(folder);
+    EXPECT_TRUE(std::filesystem::is_directory(test::u8path(folder)));
+    EXPECT_EQ(protectionAt(folder), win32::Protection::Protected);
+    EXPECT_FALSE(std::filesystem::exists(test::u8path(parent / "zev/config/desktopdata.cfg")));
+    int moved = 0;
+    for (const auto& name : parent.names()) {
+        if (name.rfind("zev.untrusted-", 0) != 0) continue;
+        ++moved;
+        // Windows keeps the administrators out of such a folder until they take it over; Wine, which does
+        // not check access to files, lets them read its foreign owner at once.
+        const std::string tail = "; moved to " + (parent / name) + " and made anew\n";
+        EXPECT_TRUE(
+            (log.contains("WARN: The folder " + folder + " let nobody in; the Administrators own it now\n") &&
+             log.contains("WARN: The folder " + folder + " had an access list that let nobody in" + tail)) ||
+            log.contains("WARN: The folder " + folder + " is not owned by SYSTEM or the Administrators" + tail));
+        // Left to the administrators: what was planted stays there, unused.
+        ASSERT_TRUE(test::unixChange({"chmod", "-R", "u+rwx"}, parent / name));
+        EXPECT_EQ(test::readFile(parent / (name + "/config/desktopdata.cfg")), "coredir=C:/planted");
+    }
+    EXPECT_EQ(moved, 1);
 }
 
 TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFiles) {

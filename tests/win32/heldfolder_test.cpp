@@ -1,0 +1,130 @@
+#include "win32/heldfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "base/exception.h"
+#include "support/logcapture.h"
+#include "support/testfiles.h"
+#include "support/unixowner.h"
+#include "win32/securefolder.h"
+#include "win32/wide.h"
+
+namespace {
+
+std::string backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// (Windows also refuses to rename a held folder; Wine keeps no sharing modes on folders, so that is not
+// checked here.)
+TEST(HeldFolder, AProtectedFolderBelowFoldersNoUserCanSwapIsAccepted) {
+    test::TempFolder parent;
+    const std::string folder = parent / "a/shared";
+    std::filesystem::create_directories(test::u8path(folder));
+    EXPECT_EQ(win32::HeldFolder::open(folder).path(), folder);
+}
+
+// Everything another user of the machine could do to the way to the folder, and the line that refuses it.
+TEST(HeldFolder, RefusesAFolderUsersCanChangeOrSwapAndNamesWhatFails) {
+    struct Case {
+        const char* name;
+        const char* opened;  // the path handed over, relative to the test folder
+        std::function<void(const test::TempFolder&)> stage;
+        const char* failing;  // relative; "" is the opened folder ("it")
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the folder open to everyone", "a/shared",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"chmod", "777"}, t / "a/shared"));
+         },
+         "", "can be changed by users"},
+        {"the folder of another owner", "a/shared",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"chown", "nobody"}, t / "a/shared"));
+         },
+         "", "is not owned by SYSTEM or the Administrators"},
+        {"a folder above of another owner", "a/shared",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"chown", "nobody"}, t / "a"));
+         },
+         "a", "is not owned by SYSTEM or the Administrators"},
+        {"a folder above users may empty", "a/shared",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"chmod", "777"}, t / "a"));
+         },
+         "a", "can be changed by users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder parent;
+        std::filesystem::create_directories(test::u8path(parent / "a/shared"));
+        c.stage(parent);
+        const std::string opened = parent / c.opened;
+        const std::string expected = *c.failing ? "The folder " + backslashed(parent / c.failing) + " " + c.reason +
+                                                      "; nothing in " + opened + " is run"
+                                                : "The folder " + opened + " " + c.reason + "; nothing in it is run";
+        test::LogCapture log;
+        try {
+            win32::HeldFolder::open(opened);
+            ADD_FAILURE() << "accepted";
+        } catch (const zu::IOException& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        EXPECT_TRUE(log.contains("WARN: " + expected + "\n"));
+        // Given back, so the test folder can go.
+        ASSERT_TRUE(
+            test::unixChange({"chown", "-R", "--reference=" + test::unixPathOf(parent.file(""))}, parent / "a"));
+        ASSERT_TRUE(test::unixChange({"chmod", "-R", "u+rwx"}, parent / "a"));
+    }
+}
+
+// The folders above as Windows sets them up: users may add folders to C:\ and files and folders to
+// C:\ProgramData, which swaps nothing below; a right to delete or rename there would.
+TEST(JudgeFolderAbove, AddingIsAllowedDeletingRenamingOrChangingTheListIsNot) {
+    const struct {
+        const char* name;
+        const char* descriptor;
+        win32::Protection expected;
+    } cases[] = {
+        {"C:\\ as installed",
+         "O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"
+         "(A;OICI;0x1200a9;;;BU)(A;OICIIO;SDGXGWGR;;;AU)(A;;LC;;;AU)",
+         win32::Protection::Protected},
+        {"C:\\ProgramData as installed",
+         "O:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)(A;CI;0x116;;;BU)",
+         win32::Protection::Protected},
+        {"users may delete entries", "O:BAD:P(A;;FA;;;BA)(A;;0x40;;;BU)", win32::Protection::UsersCanWrite},
+        {"users may delete it", "O:BAD:P(A;;FA;;;BA)(A;;SD;;;BU)", win32::Protection::UsersCanWrite},
+        {"users may change its list", "O:BAD:P(A;;FA;;;BA)(A;;WD;;;BU)", win32::Protection::UsersCanWrite},
+        {"owned by users", "O:BUD:P(A;;FA;;;BA)", win32::Protection::ForeignOwner},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::widen(c.descriptor).c_str(),
+                                                                         SDDL_REVISION_1, &raw, nullptr))
+            << c.name;
+        win32::UniqueLocal descriptor(raw);
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        BOOL present = FALSE, defaulted = FALSE;
+        ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &owner, &defaulted));
+        ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
+        EXPECT_EQ(win32::judgeFolderAbove(owner, dacl), c.expected) << c.name;
+        // The folder itself is held to more: nobody else may add anything either.
+        if (c.expected == win32::Protection::Protected &&
+            std::string(c.name).find("ProgramData") != std::string::npos) {
+            EXPECT_EQ(win32::judgeSecurity(owner, dacl), win32::Protection::UsersCanWrite) << c.name;
+        }
+    }
+}
+
+}  // namespace
