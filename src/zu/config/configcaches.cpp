@@ -26,9 +26,13 @@ ConfigCaches::Tree desktopFile(TreeCache& cache, const std::string& fileName) {
     });
 }
 
+// An application's files say which version is installed and where its parts are, which the elevated
+// installer acts on: a file users could plant or edit is not read, as for the machine-wide files.
 ConfigCaches::Tree appFile(TreeCache& cache, const std::string& app, const std::string& fileName) {
     return cache.get(app, [&] {
-        return ConfigParser::shared().parseFile(joinPath(appDir(app), {"config", fileName}));
+        std::string path = joinPath(appDir(app), {"config", fileName});
+        win32::requireProtectedFile(path);
+        return ConfigParser::shared().parseFile(path);
     });
 }
 

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "base/nativethread.h"
 #include "configdump.h"
+#include "support/logcapture.h"
 #include "support/meeting.h"
 #include "support/testfiles.h"
+#include "support/unixowner.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/registrykey.h"
@@ -117,6 +120,38 @@ TEST_F(AppFiles, PerApplicationFilesAreCachedByExactName) {
     EXPECT_EQ(test::dump(*upper), test::dump(*data));
     EXPECT_THROW(appData("absent"), zu::IOException);
     EXPECT_THROW(appConfig("absent"), zu::IOException);
+}
+
+// An application's files name what the elevated installer acts on: one that users could plant or edit is
+// not read, with a log line naming it, as for the machine-wide files.
+TEST_F(AppFiles, AnApplicationFileUsersCanChangeIsNotRead) {
+    const struct {
+        const char* file;
+        std::vector<std::string> unixCommand;
+        const char* reason;
+        std::function<std::shared_ptr<const Config>(const std::string&)> read;
+    } cases[] = {
+        {"appdata.cfg", {"chmod", "666"}, "can be changed by users", appData},
+        {"appconfig.cfg", {"chown", "nobody"}, "is not owned by SYSTEM or the Administrators", appConfig},
+        {"appuserconfig.cfg", {"chmod", "666"}, "can be changed by users", appUserConfig},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = joinPath(appDir("viewer"), {"config", c.file});
+        put(std::string("viewer/config/") + c.file, "version = 6.6.6\n");
+        ASSERT_TRUE(test::unixChange(c.unixCommand, path));
+        test::LogCapture log;
+        const std::string expected = "The file " + path + " " + c.reason + "; it is not used";
+        try {
+            c.read("viewer");
+            ADD_FAILURE() << "a planted file was read";
+        } catch (const zu::IOException& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        EXPECT_TRUE(log.contains("WARN: " + expected + "\n"));
+        removeAll();
+        resetConfigCachesForTesting();
+    }
 }
 
 TEST_F(AppFiles, NonAsciiApplicationFolder) {
