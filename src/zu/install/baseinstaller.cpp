@@ -1,6 +1,7 @@
 #include "zu/install/baseinstaller.h"
 
 #include "base/logger.h"
+#include "win32/heldfolder.h"
 #include "zu/config/plainname.h"
 #include "zu/install/childprocess.h"
 #include "zu/install/linesplitter.h"
@@ -160,6 +161,9 @@ void BaseInstaller::uninstall(const std::string& name, const Options* options) {
 
     std::vector<std::string> command{program};
     command.insert(command.end(), words.begin(), words.end());
+    // The uninstaller loads what lies beside it: its folder must be one users cannot change, reached
+    // through no link, and held so that no folder on the way is swapped until it has ended.
+    win32::HeldFolder folder = win32::HeldFolder::open(sharedFolder);
     // Only the maker's signed uninstaller runs; it stays locked against writers from its check until it
     // has ended, and starts in its own folder.
     net::VerifiedProgram checked = net::VerifiedProgram::open(program, net::Publisher::maker());

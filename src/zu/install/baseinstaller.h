@@ -43,7 +43,8 @@ public:
     virtual void installComponent(const std::string& name, const Options& options);
     virtual void installComponents(const Options& components);
     // `options` may be null: then only the component name follows "uninstall". The name and the
-    // "components" names must be plain, as for buildArguments; the shared uninstaller runs only when it
+    // "components" names must be plain, as for buildArguments; the shared uninstaller runs only from a
+    // protected folder reached through no link (win32/heldfolder.h; zu::IOException otherwise) and when it
     // passes the signature check (zu::net::SignatureException otherwise). Nothing is started otherwise.
     virtual void uninstall(const std::string& name, const Options* options);
 

@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
+#include "support/unixowner.h"
 #include "win32/wide.h"
 #include "zu/net/verifiedprogram.h"
 #include "zu/thread.h"
@@ -228,6 +229,48 @@ TEST_F(BaseInstallerTest, UninstallerWithoutAValidTrustedSignatureNeverRuns) {
     }
     EXPECT_TRUE(rec.completes().empty());
     EXPECT_TRUE(rec.errors().empty());
+}
+
+// The uninstaller loads what lies beside it: a signed one still never runs from a folder that users could
+// fill, or below one whose entries they could swap.
+TEST_F(BaseInstallerTest, UninstallerInAFolderUsersCanChangeNeverRuns) {
+    struct Case {
+        const char* name;
+        const char* changed;  // "" the shared folder, ".." the one above it
+        std::vector<std::string> unixCommand;
+        const char* reason;
+    } cases[] = {
+        {"users may write the folder", "", {"chmod", "777"}, "can be changed by users"},
+        {"another owner's folder", "", {"chown", "nobody"}, "is not owned by SYSTEM or the Administrators"},
+        {"users may empty the folder above", "..", {"chmod", "777"}, "can be changed by users"},
+        {"the folder above of another owner",
+         "..",
+         {"chown", "nobody"},
+         "is not owned by SYSTEM or the Administrators"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder above("velvin-shared-above");
+        shared = windowsPath(above / "shared");
+        ASSERT_TRUE(CreateDirectoryA(shared.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileA(writerVariant("signed").c_str(), (shared + "\\installer.exe").c_str(), FALSE));
+        const std::string changed = *c.changed ? windowsPath(above.file("")) : shared;
+        ASSERT_TRUE(test::unixChange(c.unixCommand, changed));
+        test::LogCapture log;
+        const std::string expected = *c.changed ? "The folder " + changed.substr(0, changed.size() - 1) + " " +
+                                                      c.reason + "; nothing in " + shared + " is run"
+                                                : "The folder " + shared + " " + c.reason + "; nothing in it is run";
+        try {
+            installer().uninstall("viewer", nullptr);
+            ADD_FAILURE() << "ran";
+        } catch (const zu::IOException& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        EXPECT_TRUE(log.contains("WARN: " + expected + "\n"));
+        EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the uninstaller ran";
+        EXPECT_TRUE(rec.completes().empty());
+        ASSERT_TRUE(test::unixChange({"chown", "-R", "--reference=" + test::unixPathOf(tempPath(""))}, above.file("")));
+    }
 }
 
 }  // namespace
