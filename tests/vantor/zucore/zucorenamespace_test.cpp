@@ -15,6 +15,7 @@
 #include "external/externalinterfaceserializer.h"
 #include "support/logcapture.h"
 #include "support/testfiles.h"
+#include "support/unixowner.h"
 #include "vantor/vantornamespace.h"
 #include "vantor/zucore/install/installnamespace.h"
 #include "win32/handle.h"
@@ -245,6 +246,29 @@ public:
     }
 };
 
+// A registered interpreter in a folder of its own below a folder of its own (both the user's, as the
+// test's temporary folder is): pythonw.exe and the Lib folder it starts from.
+class StagedPython {
+public:
+    explicit StagedPython(const std::string& label)
+        : above(tempPath("velvin-python-" + label)), folder(above + "\\Python25"), key(folder + "\\") {
+        std::filesystem::remove_all(test::u8path(above));
+        std::filesystem::create_directories(test::u8path(folder) / "Lib");
+        writeFile(test::u8path(folder) / "pythonw.exe", "MZ");
+        writeFile(test::u8path(folder) / "Lib" / "site.py", "");
+    }
+    ~StagedPython() {
+        std::error_code ignored;
+        std::filesystem::remove_all(test::u8path(above), ignored);
+    }
+    std::string exe() const { return zu::config::normalizePath(folder) + "/pythonw.exe"; }
+
+    const std::string above, folder;
+
+private:
+    PythonKey key;
+};
+
 // Waits for a file that a program started without a handle writes.
 Lines waitForLines(const std::string& path) {
     for (int i = 0; i < 200; ++i) {
@@ -265,7 +289,7 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
     CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
     writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
     SampleFiles files(core);
-    PythonKey python("C:\\Python25\\");
+    StagedPython python("started");
     const std::string normalCore = zu::config::normalizePath(core);
     const std::string record = tempPath("velvin-bootstrapper-args.txt");
     const std::string cwd = tempPath("velvin-bootstrapper-cwd.txt");
@@ -282,7 +306,7 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
         DeleteFileA(cwd.c_str());
         test::LogCapture log;
         EXPECT_EQ(call({"install", c.function}, {"viewer"}), c.reply);
-        Lines expected{normalCore + "/bootstrapper.exe", "-uninstallC:/Python25/pythonw.exe",
+        Lines expected{normalCore + "/bootstrapper.exe", "-uninstall" + python.exe(),
                        normalCore + "/pyzucore/installer.pyc"};
         expected.insert(expected.end(), c.flag.begin(), c.flag.end());
         expected.push_back("viewer");
@@ -307,7 +331,7 @@ TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersT
     std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
     SampleFiles files(core);
-    PythonKey python("C:\\Python25\\");
+    StagedPython python("unsigned");
     const std::string normalCore = zu::config::normalizePath(core);
     const std::string record = tempPath("velvin-bootstrapper-unsigned-args.txt");
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
@@ -350,7 +374,7 @@ void openToEveryone(const std::string& path) {
 // The script the bootstrapper is handed runs as surely as a program: a signed bootstrapper is not started
 // when its folder, the script's folder or the script itself can be changed by users (planted .py first).
 TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
-    PythonKey python("C:\\Python25\\");
+    StagedPython python("script");
     const std::string record = tempPath("velvin-bootstrapper-open-args.txt");
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
     struct Case {
@@ -379,6 +403,52 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
         EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
         EXPECT_TRUE(log.contains("WARN: " + std::string(c.kind) + opened + c.ending + "\n"))
             << "the log names what users can change";
+    }
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
+}
+
+// The interpreter runs with the administrator's rights too: one whose folder, start-up modules or program
+// users could change (an interpreter at the drive's root inherits that) is not handed over, and the calls
+// answer as for any refusal.
+TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAnInterpreterUsersCanChange) {
+    const std::string core = tempPath("velvin core for python");
+    std::filesystem::remove_all(test::u8path(core));
+    std::filesystem::create_directories(test::u8path(core) / "pyzucore");
+    ASSERT_TRUE(CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE));
+    writeFile(test::u8path(core) / "pyzucore" / "installer.py", "");
+    SampleFiles files(core);
+    const std::string record = tempPath("velvin-bootstrapper-python-args.txt");
+    SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
+    struct Case {
+        const char* changed;  // relative to the interpreter's folder; ".." the folder above it
+        std::vector<std::string> unixCommand;
+    } cases[] = {{"", {"chmod", "777"}},
+                 {"Lib", {"chmod", "777"}},
+                 {"pythonw.exe", {"chmod", "666"}},
+                 {"..", {"chown", "nobody"}},
+                 {"", {"chown", "nobody"}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.changed) + " " + c.unixCommand[0]);
+        StagedPython python("changed-" + std::to_string(++n));
+        const std::string changed = std::string(c.changed) == ".." ? python.above
+                                    : *c.changed                   ? python.folder + "\\" + c.changed
+                                                                   : python.folder;
+        ASSERT_TRUE(test::unixChange(c.unixCommand, changed));
+        for (const char* function : {"Uninstall", "CheckUpdates"}) {
+            DeleteFileA(record.c_str());
+            test::LogCapture log;
+            EXPECT_EQ(call({"install", function}, {"viewer"}), "<null/>") << function;
+            Sleep(300);
+            EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
+            const std::string named =
+                "ERROR: The Python interpreter in " + zu::config::normalizePath(python.folder) + " is not used (";
+            bool logged = false;
+            for (const std::string& line : log.lines())
+                logged = logged || (line.rfind(named, 0) == 0 && line.find("elevated or not") != std::string::npos);
+            EXPECT_TRUE(logged) << "the log names the interpreter's folder";
+        }
+        ASSERT_TRUE(test::unixChange({"chown", "-R", "--reference=" + test::unixPathOf(tempPath(""))}, python.above));
     }
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "base/logger.h"
 #include "vantor/zucore/install/installthread.h"
+#include "vantor/zucore/install/interpreter.h"
 #include "win32/securefolder.h"
 #include "zu/application/listapps.h"
 #include "zu/config/app.h"
@@ -57,7 +58,7 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     const std::string coreDir = zu::config::normalizePath(zu::config::desktopData()->text("coredir"));
     const std::string program = zu::config::joinPath(coreDir, "bootstrapper.exe");
     zu::logger::info("Calling GetPythonExe");
-    const std::string python = zu::config::GetPythonExe();
+    const std::string python = trustedPythonExe();
     zu::logger::info("GetPythonFile");
     const std::string script = zu::config::GetPythonFile(zu::config::joinPath(coreDir, "pyzucore/installer.py"));
     // The bootstrapper runs elevated with the script it is handed: both must sit where users cannot change
