@@ -34,6 +34,7 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments, cons
         ChildProcess child;
         child.process = std::move(launched.process);
         child.processId = launched.processId;
+        child.runFolder = std::move(launched.runFolder);
         child.output = std::make_shared<PipeReader>(std::move(out.ours));
         child.errors = std::make_shared<PipeReader>(std::move(err.ours));
         return child;

@@ -19,6 +19,7 @@ struct ChildProcess {
     unsigned long processId = 0;
     std::shared_ptr<PipeReader> output;
     std::shared_ptr<PipeReader> errors;
+    std::shared_ptr<void> runFolder;  // the child's own, for its TEMP (process::Launched::runFolder)
 
     // `arguments[0]` is the program (the file itself is started, nothing is searched for). Only the
     // child's three pipe ends are inherited. Working folder `workingDirectory` (empty: ours),

@@ -1,6 +1,7 @@
 #include "zu/process/childtemp.h"
 
 #include "base/exception.h"
+#include "base/logger.h"
 #include "base/sync.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
@@ -24,8 +25,10 @@ std::string makeTempIn(const std::string& runFolder) {
     win32::throwError<zu::IOException>("Cannot create the folder " + path, error);
 }
 
-// The run folder and the wait for the child's end, handed to the system's thread pool. The callback and
-// the registration may finish in either order; whichever comes second lets the wait go and deletes this.
+// A child's own run folder, and the child. Once nobody holds the child's answer any more, the folder goes
+// at once when the child has ended, else it is handed to the system's thread pool to go when the child
+// ends. The callback and the registration may finish in either order; whichever comes second lets the
+// wait go and deletes this.
 struct PendingRemoval {
     std::unique_ptr<win32::PrivateFolder> folder;
     win32::UniqueHandle process;
@@ -46,6 +49,30 @@ struct PendingRemoval {
         UnregisterWait(wait);  // from its own callback: answers ERROR_IO_PENDING, and lets go
         delete self;
     }
+
+    static void release(PendingRemoval* self) noexcept {
+        std::unique_ptr<PendingRemoval> removal(self);
+        if (WaitForSingleObject(removal->process.get(), 0) != WAIT_TIMEOUT) return;  // ended: the folder goes now
+        HANDLE wait = nullptr;
+        if (!RegisterWaitForSingleObject(&wait, removal->process.get(), onEnded, removal.get(), INFINITE,
+                                         WT_EXECUTEONLYONCE | WT_EXECUTELONGFUNCTION)) {
+            // The child runs on: it keeps its folder, which stays behind in the protected parent.
+            logger::log(logger::WARN, "Cannot wait for the end of a child to remove {}: {}", removal->folder->path(),
+                        win32::errorText(GetLastError()));
+            removal->folder.release();
+            return;
+        }
+        PendingRemoval* pending = removal.release();
+        bool ended = false;
+        {
+            std::lock_guard guard(pending->lock);
+            pending->wait = wait;
+            ended = pending->ended;
+        }
+        if (!ended) return;
+        UnregisterWait(wait);
+        delete pending;
+    }
 };
 
 }  // namespace
@@ -58,27 +85,14 @@ ChildTemp ChildTemp::ofItsOwn() {
     return ChildTemp(std::move(path), std::move(folder));
 }
 
-void ChildTemp::removeAfter(HANDLE process) {
-    if (!own_) return;
+std::shared_ptr<void> ChildTemp::keepFor(HANDLE process) {
+    if (!own_) return nullptr;
     auto removal = std::make_unique<PendingRemoval>();
     if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), removal->process.put(), SYNCHRONIZE, FALSE,
                          0))
         win32::throwLastError("Cannot wait for the child's end");
     removal->folder = std::move(own_);
-    HANDLE wait = nullptr;
-    if (!RegisterWaitForSingleObject(&wait, removal->process.get(), PendingRemoval::onEnded, removal.get(), INFINITE,
-                                     WT_EXECUTEONLYONCE | WT_EXECUTELONGFUNCTION))
-        win32::throwLastError("Cannot wait for the child's end");  // the folder goes here and now
-    PendingRemoval* pending = removal.release();
-    bool ended = false;
-    {
-        std::lock_guard guard(pending->lock);
-        pending->wait = wait;
-        ended = pending->ended;
-    }
-    if (!ended) return;
-    UnregisterWait(wait);
-    delete pending;
+    return std::shared_ptr<PendingRemoval>(removal.release(), PendingRemoval::release);
 }
 
 }  // namespace zu::process

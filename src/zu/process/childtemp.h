@@ -3,8 +3,9 @@
 // (what the child unpacks there and runs must be out of standard users' reach).
 //
 //   ChildTemp temp = ChildTemp::in(runFolder);        // the caller's run folder; goes with it
-//   ChildTemp temp = ChildTemp::ofItsOwn();            // a new run folder, removed once the child ended
-//   ... start the child with temp.path() ...; temp.removeAfter(processHandle);
+//   ChildTemp temp = ChildTemp::ofItsOwn();            // a new run folder of the child's
+//   ... start the child with temp.path() ...;
+//   launched.runFolder = temp.keepFor(processHandle);  // the folder goes with the last copy of this
 #include <windows.h>
 
 #include <memory>
@@ -23,9 +24,10 @@ public:
     static ChildTemp ofItsOwn();
 
     const std::string& path() const noexcept { return path_; }
-    // A run folder of its own goes, with what the child left in it, once `process` has ended (or when
-    // the program ends first, it stays in the protected parent). Without one this does nothing.
-    void removeAfter(HANDLE process);
+    // Hands a run folder of its own to the answer (nullptr without one). When the answer's last copy goes,
+    // the folder goes with what the child left in it: at once if `process` has ended, else once it ends (if
+    // the program ends first, the folder stays in the protected parent).
+    std::shared_ptr<void> keepFor(HANDLE process);
 
 private:
     ChildTemp(std::string path, std::unique_ptr<win32::PrivateFolder> own)

@@ -128,7 +128,7 @@ Launched launch(const std::string& application, const std::string& commandLine, 
     launched.thread.reset(info.hThread);
     launched.processId = info.dwProcessId;
     try {
-        temp.removeAfter(launched.process.get());
+        launched.runFolder = temp.keepFor(launched.process.get());
     } catch (const Exception& e) {
         // The child runs: it keeps its folder, which stays behind in the protected parent.
         logger::log(logger::WARN, std::string(e.what()));

@@ -9,6 +9,7 @@
 //   zu::process::Launched p = zu::process::launch(path, buildCommandLine(path, {"-x"}), options);
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "win32/handle.h"
@@ -24,7 +25,7 @@ struct LaunchOptions {
     std::string workingDirectory;  // empty: the caller's current folder
     int showWindow = -1;           // an SW_ value for the program's first window; -1: its own choice
     // The protected run folder (win32::PrivateFolder) the child's TEMP goes into; empty: a new one of its
-    // own, removed once the child has ended.
+    // own (Launched::runFolder).
     std::string runFolder;
 };
 
@@ -32,6 +33,9 @@ struct Launched {
     win32::UniqueHandle process;
     win32::UniqueHandle thread;
     DWORD processId = 0;
+    // The child's own run folder, when it got one: it goes, once the last copy of this does, when the
+    // child has ended (at once, or when it ends).
+    std::shared_ptr<void> runFolder;
 };
 
 // Starts `commandLine`. `application` is the file to run, never looked up along PATH; empty, Windows

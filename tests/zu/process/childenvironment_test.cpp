@@ -1,6 +1,7 @@
 // A child's environment, read back by the child itself (tests/fixtures/childwriter --env): the parent's
 // planted TEMP, TMP and PATH never reach it; it gets "TEMP" in a protected run folder (the caller's, or one
-// of its own that goes once the child has ended) and the system's folders as PATH; the rest is passed on.
+// of its own that goes with the child's answer once the child has ended, or when it ends) and the system's
+// folders as PATH; the rest is passed on.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,14 @@ std::string valueIn(const std::string& output, const std::string& name) {
     const std::size_t at = output.find(key);
     if (at == std::string::npos) return "<missing>";
     return output.substr(at + key.size(), output.find('\n', at) - at - key.size());
+}
+
+bool gone(const std::wstring& folder, int waitMs) {
+    for (int waited = 0; GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES; waited += 50) {
+        if (waited >= waitMs) return false;
+        Sleep(50);
+    }
+    return true;
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -118,17 +127,36 @@ TEST(ChildEnvironment, PlantedTempAndPathDoNotReachTheChild) {
         if (!c.runFolder.empty()) {
             EXPECT_TRUE(sameText(temp, c.runFolder + "\\TEMP")) << temp;
         } else {
-            // Its own run folder under the protected parent; it goes once the child has ended.
+            // Its own run folder under the protected parent; it went with the child's answer.
             EXPECT_TRUE(sameText(temp.substr(0, win32::privateFolderParent().size()), win32::privateFolderParent()))
                 << temp;
-            const std::wstring folder = win32::widen(temp.substr(0, temp.find_last_of('\\')));
-            DWORD attributes = 0;
-            for (int i = 0; i < 100 && (attributes = GetFileAttributesW(folder.c_str())) != INVALID_FILE_ATTRIBUTES;
-                 ++i)
-                Sleep(50);
-            EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES) << "left behind: " << temp;
+            EXPECT_TRUE(gone(win32::widen(temp.substr(0, temp.find_last_of('\\'))), 0)) << "left behind: " << temp;
         }
     }
+}
+
+// A run folder of the child's own goes with its answer when the child has ended; an answer dropped while
+// the child still runs (a program started and left to run) leaves the folder to it until it ends.
+TEST(ChildEnvironment, AChildsOwnRunFolderOutlivesItsAnswerUntilItEnds) {
+    SECURITY_ATTRIBUTES plain{sizeof plain, nullptr, FALSE};
+    win32::UniqueHandle read, write;
+    ASSERT_TRUE(CreatePipe(read.put(), write.put(), &plain, 0));
+    LaunchOptions options;
+    options.stdOutput = write.get();
+    zu::process::Launched child =
+        launch(kWriter, buildCommandLine(kWriter, {"--env", "TEMP", "--sleep", "1500", "--out", "done\\n"}), options);
+    write.reset();
+    char buffer[1024];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(read.get(), buffer, sizeof buffer, &got, nullptr));
+    const std::string temp = valueIn(std::string(buffer, got), "TEMP");
+    const std::wstring folder = win32::widen(temp.substr(0, temp.find_last_of('\\')));
+    win32::UniqueHandle process(std::move(child.process));
+    child = {};  // dropped while the child sleeps
+    EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "removed under the running child";
+    EXPECT_EQ(readAll(read.get()), "done\n");
+    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(gone(folder, 5000)) << "left behind: " << temp;
 }
 
 // The child's TEMP carries the protected access list: standard users cannot plant in it.
