@@ -537,7 +537,7 @@ def case_control_of_another_publisher(h):
             "the control installer never ran: the control is still missing")
     refusal = re.compile(r'The signer of C:\\ProgramData\\zev\\temp\\ZEV-[a-z0-9]{10}\\~t[a-z0-9]{6}\.tmp is not the '
                          r'publisher of the Flash Player installer \(signed by "Velvin Impostor Signer", '
-                         r'certificate SHA-256 [0-9A-F]{64}\)')
+                         r'organization "", issued by "Velvin Test Root", certificate SHA-256 [0-9A-F]{64}\)')
     c.that(any(refusal.search(line) for line in run.log), "the refusal, naming the signer, is logged")
     c.equal(sorted(p.name for p in temp.glob("ZEV-*")) if temp.exists() else [], [], "no download folder is left")
     return c.done(run)

@@ -6,6 +6,7 @@
 #include <wintrust.h>
 
 #include <cstdint>
+#include <span>
 
 #include "base/digits.h"
 #include "win32/errortext.h"
@@ -29,10 +30,10 @@ struct TrustState {
     }
 };
 
-// The SHA-256 of the certificate's encoding as upper-case hex: its thumbprint.
-std::string thumbprintOf(const CERT_CONTEXT& certificate) {
+// A hash (SHA-256 or SHA-1) of the certificate's encoding as upper-case hex: its thumbprint.
+std::string thumbprintOf(const CERT_CONTEXT& certificate, const wchar_t* hashAlgorithm) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
+    if (BCryptOpenAlgorithmProvider(&algorithm, hashAlgorithm, nullptr, 0) != 0)
         throw SignatureException("Cannot compute a certificate thumbprint");
     struct Close {
         BCRYPT_ALG_HANDLE algorithm;
@@ -43,13 +44,16 @@ std::string thumbprintOf(const CERT_CONTEXT& certificate) {
         }
     } close{algorithm};
     UCHAR digest[32];
-    if (BCryptCreateHash(algorithm, &close.hash, nullptr, 0, nullptr, 0, 0) != 0 ||
+    DWORD length = 0, got = 0;
+    if (BCryptGetProperty(algorithm, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &got, 0) !=
+            0 ||
+        length > sizeof digest || BCryptCreateHash(algorithm, &close.hash, nullptr, 0, nullptr, 0, 0) != 0 ||
         BCryptHashData(close.hash, certificate.pbCertEncoded, certificate.cbCertEncoded, 0) != 0 ||
-        BCryptFinishHash(close.hash, digest, sizeof digest, 0) != 0)
+        BCryptFinishHash(close.hash, digest, length, 0) != 0)
         throw SignatureException("Cannot compute a certificate thumbprint");
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    for (UCHAR byte : digest) {
+    for (UCHAR byte : std::span<const UCHAR>(digest, length)) {
         out += kDigits[byte >> 4];
         out += kDigits[byte & 15];
     }
@@ -60,6 +64,30 @@ std::string subjectOf(const CERT_CONTEXT& certificate) {
     wchar_t name[256] = {};
     CertGetNameStringW(&certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
     return win32::narrow(name);
+}
+
+// The subject's O= (empty when it has none).
+std::string organizationOf(const CERT_CONTEXT& certificate) {
+    wchar_t name[256] = {};
+    CertGetNameStringW(&certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_ORGANIZATION_NAME), name, 256);
+    return win32::narrow(name);
+}
+
+// The signing certificate (the chain's first element) and the one that issued it (the second; a
+// self-signed certificate is its own issuer).
+SignerIdentity identityOf(const CERT_SIMPLE_CHAIN& chain) {
+    const CERT_CONTEXT& certificate = *chain.rgpElement[0]->pCertContext;
+    const CERT_CONTEXT& issuer =
+        chain.cElement > 1 && chain.rgpElement[1]->pCertContext ? *chain.rgpElement[1]->pCertContext : certificate;
+    SignerIdentity identity;
+    identity.sha256 = thumbprintOf(certificate, BCRYPT_SHA256_ALGORITHM);
+    identity.sha1 = thumbprintOf(certificate, BCRYPT_SHA1_ALGORITHM);
+    identity.name = subjectOf(certificate);
+    identity.organization = organizationOf(certificate);
+    identity.issuerName = subjectOf(issuer);
+    identity.issuerSha256 = thumbprintOf(issuer, BCRYPT_SHA256_ALGORITHM);
+    identity.issuerSha1 = thumbprintOf(issuer, BCRYPT_SHA1_ALGORITHM);
+    return identity;
 }
 
 }  // namespace
@@ -98,12 +126,12 @@ void verifySignature(HANDLE file, const std::string& path, const Publisher& publ
     const CERT_CHAIN_CONTEXT& chain = *signer->pChainContext;
     if (chain.cChain == 0 || chain.rgpChain[0]->cElement == 0 || !chain.rgpChain[0]->rgpElement[0]->pCertContext)
         throw SignatureException("The signature of " + path + " has no certificate chain");
-    const CERT_CONTEXT& certificate = *chain.rgpChain[0]->rgpElement[0]->pCertContext;
-    const std::string thumbprint = thumbprintOf(certificate);
-    const std::string subject = subjectOf(certificate);
-    if (!publisher.accepts(thumbprint, subject))
+    const SignerIdentity identity = identityOf(*chain.rgpChain[0]);
+    if (!publisher.accepts(identity))
         throw SignatureException("The signer of " + path + " is not the publisher of " + publisher.kind() +
-                                 " (signed by \"" + subject + "\", certificate SHA-256 " + thumbprint + ")");
+                                 " (signed by \"" + identity.name + "\", organization \"" + identity.organization +
+                                 "\", issued by \"" + identity.issuerName + "\", certificate SHA-256 " +
+                                 identity.sha256 + ")");
 }
 
 VerifiedProgram VerifiedProgram::open(const std::string& path, const Publisher& publisher) {

@@ -224,40 +224,69 @@ TEST(MonitoredInputStream, ContentLengthAboveTheIntegerRangeOverflows) {
     }
 }
 
-// A thumbprint entry matches the certificate's SHA-256 in any case and spelling; a name entry the subject
-// exactly; nothing else passes.
+// A thumbprint entry matches the certificate's SHA-256 or SHA-1 in any case and spelling; a name entry the
+// subject's name exactly, and its organization and issuing CA (by name or thumbprint) when it gives them;
+// nothing else passes.
 TEST(Publisher, AcceptsOnlyWhatItNames) {
     const std::string hash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
     const std::string other = "1123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string sha1 = "00112233445566778899aabbccddeeff00112233";
+    const std::string otherSha1 = "10112233445566778899aabbccddeeff00112233";
     std::string colons;
     for (std::size_t i = 0; i < hash.size(); i += 2)
         colons += (i ? ":" : "") + hash.substr(i, 2);
+    auto signer = [](std::string sha256, std::string name, std::string sha1 = "", std::string organization = "",
+                     std::string issuer = "", std::string issuerSha256 = "", std::string issuerSha1 = "") {
+        return zu::net::SignerIdentity{sha256, sha1, name, organization, issuer, issuerSha256, issuerSha1};
+    };
+    const std::string pin = "Velvin Test Signer|O=Velvin Test|CA=Velvin Test Root";
     struct Case {
         std::string entries;
-        std::string thumbprint;
-        std::string subject;
+        zu::net::SignerIdentity signer;
         bool accepted;
     };
     const Case cases[] = {
-        {hash, hash, "Anyone", true},
-        {colons, hash, "", true},
-        {" " + hash + " ", "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF", "", true},
-        {hash, other, "Anyone", false},
-        {"Velvin Test Signer", other, "Velvin Test Signer", true},
-        {"Velvin Test Signer", other, "velvin test signer", false},
-        {"Velvin Test Signer", other, "Velvin Test Signer Two", false},
-        {"Velvin Test Signer", "", "", false},
-        {"Someone; " + other + " ;Velvin", other, "Nobody", true},
-        {"Someone; " + other + " ;Velvin", hash, "Velvin", true},
-        {"Someone; " + other + " ;Velvin", hash, "Nobody", false},
+        {hash, signer(hash, "Anyone"), true},
+        {colons, signer(hash, ""), true},
+        {" " + hash + " ", signer("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF", ""), true},
+        {hash, signer(other, "Anyone"), false},
+        {sha1, signer(other, "Anyone", sha1), true},
+        {sha1, signer(other, "Anyone", otherSha1), false},
+        {"Velvin Test Signer", signer(other, "Velvin Test Signer"), true},
+        {"Velvin Test Signer", signer(other, "velvin test signer"), false},
+        {"Velvin Test Signer", signer(other, "Velvin Test Signer Two"), false},
+        {"Velvin Test Signer", signer("", ""), false},
+        {"Someone; " + other + " ;Velvin", signer(other, "Nobody"), true},
+        {"Someone; " + other + " ;Velvin", signer(hash, "Velvin"), true},
+        {"Someone; " + other + " ;Velvin", signer(hash, "Nobody"), false},
+        // A name pin with the organization and the CA: the same name of another organization or CA fails.
+        {pin, signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Test Root"), true},
+        {pin, signer(other, "Velvin Test Signer", "", "Velvin Other", "Velvin Test Root"), false},
+        {pin, signer(other, "Velvin Test Signer", "", "", "Velvin Test Root"), false},
+        {pin, signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Other CA"), false},
+        {"Velvin Test Signer|O=Velvin Test", signer(other, "Velvin Test Signer", "", "Velvin Test", "Anyone CA"), true},
+        {" Velvin Test Signer | CA=Velvin Test Root ", signer(other, "Velvin Test Signer", "", "X", "Velvin Test Root"),
+         true},
+        // The CA by its certificate's thumbprint, SHA-256 or SHA-1.
+        {"Velvin Test Signer|O=Velvin Test|CA=" + colons,
+         signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Test Root", hash), true},
+        {"Velvin Test Signer|O=Velvin Test|CA=" + hash,
+         signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Test Root", other), false},
+        {"Velvin Test Signer|O=Velvin Test|CA=" + sha1,
+         signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Test Root", other, sha1), true},
+        {"Velvin Test Signer|O=Velvin Test|CA=" + sha1,
+         signer(other, "Velvin Test Signer", "", "Velvin Test", "Velvin Test Root", hash, otherSha1), false},
+        // A field this build does not know makes the entry match nothing rather than less.
+        {"Velvin Test Signer|OU=Velvin", signer(other, "Velvin Test Signer"), false},
         // A hash given as a name is no thumbprint entry, and a subject that looks like a hash no thumbprint.
-        {hash.substr(1), hash, "", false},
-        {"", hash, "", false},
-        {";;", hash, "", false},
+        {hash.substr(1), signer(hash, ""), false},
+        {"", signer(hash, ""), false},
+        {";;", signer(hash, ""), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Publisher("kind", c.entries).accepts(c.thumbprint, c.subject), c.accepted)
-            << "[" << c.entries << "] " << c.thumbprint << " / " << c.subject;
+        EXPECT_EQ(Publisher("kind", c.entries).accepts(c.signer), c.accepted)
+            << "[" << c.entries << "] " << c.signer.sha256 << " / " << c.signer.name << " / " << c.signer.organization
+            << " / " << c.signer.issuerName;
 }
 
 TEST(Publisher, KeepsItsKindForMessages) {

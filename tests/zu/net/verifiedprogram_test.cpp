@@ -88,6 +88,64 @@ TEST(VerifiedProgram, OnlyTheExpectedPublisherPasses) {
     }
 }
 
+std::string environment(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? text : "";
+}
+
+// Three certificates named "Velvin Pinned Signer", all chaining to the trusted root: of the organization
+// "Velvin Test" from the root, of "Velvin Other" from the root, and of "Velvin Test" from another CA (an
+// intermediate of the root). A pin by name with the organization and the CA takes only the first; so does
+// a pin of the CA by its certificate's thumbprint, and one of the signer's SHA-1.
+TEST(VerifiedProgram, APinByNameComparesTheOrganizationAndTheIssuingCA) {
+    const std::string rootSha1 = environment("VELVIN_TEST_ROOT_SHA1");
+    const std::string signerSha1 = environment("VELVIN_PINNED_SIGNER_SHA1");
+    ASSERT_EQ(rootSha1.size(), 59u) << "VELVIN_TEST_ROOT_SHA1 is not set by the build";
+    ASSERT_EQ(signerSha1.size(), 59u) << "VELVIN_PINNED_SIGNER_SHA1 is not set by the build";
+    test::TempFolder dir;
+    const Publisher byIssuerName("the pinned programs", "Velvin Pinned Signer|O=Velvin Test|CA=Velvin Test Root");
+    const Publisher byIssuerThumbprint("the pinned programs", "Velvin Pinned Signer|O=Velvin Test|CA=" + rootSha1);
+    const Publisher bySha1("the pinned programs", signerSha1);
+    const Publisher nameOnly("the pinned programs", "Velvin Pinned Signer");
+    struct Case {
+        const char* variant;
+        const Publisher& publisher;
+        const char* refusal;  // nullptr: passes
+    };
+    const char* otherOrganization =
+        "(signed by \"Velvin Pinned Signer\", organization \"Velvin Other\", issued by \"Velvin Test Root\"";
+    const char* otherCa =
+        "(signed by \"Velvin Pinned Signer\", organization \"Velvin Test\", issued by \"Velvin Other CA\"";
+    const Case cases[] = {
+        {"pinned", byIssuerName, nullptr},
+        {"pinned", byIssuerThumbprint, nullptr},
+        {"pinned", bySha1, nullptr},
+        {"pinned-org", byIssuerName, otherOrganization},
+        {"pinned-org", byIssuerThumbprint, otherOrganization},
+        {"pinned-org", bySha1, otherOrganization},
+        {"pinned-ca", byIssuerName, otherCa},
+        {"pinned-ca", byIssuerThumbprint, otherCa},
+        {"pinned-ca", bySha1, otherCa},
+        // What a pin by the display name alone cannot tell apart.
+        {"pinned-org", nameOnly, nullptr},
+        {"pinned-ca", nameOnly, nullptr},
+        {"signed", byIssuerName,
+         "(signed by \"Velvin Test Signer\", organization \"\", issued by \"Velvin Test Root\""},
+    };
+    for (const Case& c : cases) {
+        std::string path = copyOf(dir, c.variant);
+        try {
+            VerifiedProgram::open(path, c.publisher);
+            EXPECT_EQ(c.refusal, nullptr) << c.variant << " passed for " << c.publisher.kind();
+        } catch (const SignatureException& e) {
+            ASSERT_NE(c.refusal, nullptr) << c.variant << ": " << e.what();
+            EXPECT_THAT(std::string(e.what()),
+                        HasSubstr("is not the publisher of the pinned programs " + std::string(c.refusal)))
+                << c.variant;
+        }
+    }
+}
+
 // The refusal names the certificate by the thumbprint that would let it pass.
 TEST(VerifiedProgram, RefusalNamesTheSignersThumbprint) {
     test::TempFolder dir;
