@@ -4,6 +4,7 @@
 # (unlike the release) let the environment variable of the same name override the content, .NET and
 # Flash download hosts at run time; the movie's address is always the built-in one.
 include(${CMAKE_CURRENT_LIST_DIR}/requirehttps.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/releasechecks.cmake)
 
 # velvin_host(<name> <release host> <description>)
 function(velvin_host name release_host description)
@@ -21,6 +22,7 @@ velvin_host(VELVIN_FLASH_SERVER "https://fpdownload.macromedia.com"
 set(VELVIN_HOSTS_FROM_ENVIRONMENT true)
 if(VELVIN_RELEASE)
   velvin_require_https(VELVIN_CONTENT_SERVER VELVIN_DOTNET_SERVER VELVIN_FLASH_SERVER)
+  velvin_refuse_test_hosts(VELVIN_CONTENT_SERVER VELVIN_DOTNET_SERVER VELVIN_FLASH_SERVER)
   set(VELVIN_HOSTS_FROM_ENVIRONMENT false)
 endif()
 
