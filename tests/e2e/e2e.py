@@ -538,7 +538,9 @@ def case_control_of_another_publisher(h):
     refusal = re.compile(r'The signer of C:\\ProgramData\\zev\\temp\\ZEV-[a-z0-9]{10}\\~t[a-z0-9]{6}\.tmp is not the '
                          r'publisher of the Flash Player installer \(signed by "Velvin Impostor Signer", '
                          r'organization "", issued by "Velvin Test Root", certificate SHA-256 [0-9A-F]{64}\)')
-    c.that(any(refusal.search(line) for line in run.log), "the refusal, naming the signer, is logged")
+    # The log file: a debugger line is cut at 256 characters, before the thumbprint.
+    logged = run.log_file.read_text(encoding="utf-8").splitlines() if run.log_file else []
+    c.that(any(refusal.search(line) for line in logged), "the refusal, naming the signer, is logged")
     c.equal(sorted(p.name for p in temp.glob("ZEV-*")) if temp.exists() else [], [], "no download folder is left")
     return c.done(run)
 
