@@ -7,6 +7,7 @@
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
 #include "installer/installerthread.h"
+#include "installer/instanceholder.h"
 #include "installer/libraryload.h"
 #include "installer/mainloop.h"
 #include "installer/settings.h"
@@ -32,17 +33,21 @@ Program::Program() {
 int Program::main() {
     instance_.emplace();
     if (!instance_->first()) {
-        zu::logger::info("Another copy of the installer is running");
-        // A copy that has just started may not have its window yet.
-        for (int i = 0; i < 20; ++i) {
-            if (SingleInstance::activateFirst()) {
-                zu::logger::info("Brought the running installer to the front");
-                return kExitAlreadyRunning;
-            }
-            Sleep(100);
+        const InstanceHolder holder = findInstanceHolder(instance_->nameIsOurs());
+        if (holder.kind == InstanceHolder::AnotherProgram) {
+            // Not a copy of this program: bringing its window forward, or waiting, would help nobody.
+            zu::logger::info("The installer's instance name is held by another program" +
+                             (holder.image.empty() ? std::string() : " (" + holder.image + ")"));
+            showErrorBox(nullptr, kHeldByAnotherMessage, nullptr);
+            return kExitAlreadyRunning;
         }
-        // Without a window nobody would learn why nothing happens: a hung copy, or another program
-        // holding the name.
+        zu::logger::info("Another copy of the installer is running");
+        if (holder.kind == InstanceHolder::CopyWithWindow) {
+            SingleInstance::bringToFront(holder.window);
+            zu::logger::info("Brought the running installer to the front");
+            return kExitAlreadyRunning;
+        }
+        // Without a window nobody would learn why nothing happens: a hung copy.
         zu::logger::info("The other copy shows no window: " + std::string(kNoWindowMessage));
         showErrorBox(nullptr, kNoWindowMessage, nullptr);
         return kExitAlreadyRunning;

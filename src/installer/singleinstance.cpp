@@ -1,9 +1,5 @@
 #include "installer/singleinstance.h"
 
-#include "installer/settings.h"
-#include "ui/window/standardwindow.h"
-#include "win32/wide.h"
-
 namespace installer {
 namespace {
 
@@ -17,14 +13,9 @@ SingleInstance::SingleInstance() : mutex_(CreateMutexW(nullptr, FALSE, kMutexNam
     first_ = mutex_ && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-bool SingleInstance::activateFirst() {
-    const BootstrapSettings settings = parseSettings(defaultSettings);
-    HWND window = FindWindowW(nullptr, win32::widen(settings.title).c_str());
-    if (!window) window = FindWindowW(ui::kStandardWindowClass, nullptr);
-    if (!window) return false;
+void SingleInstance::bringToFront(HWND window) {
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
-    return true;
 }
 
 }  // namespace installer

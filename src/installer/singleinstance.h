@@ -1,7 +1,10 @@
 #pragma once
 // One copy of the program at a time in a user's session. A second copy finds the first through a
 // named mutex, brings the first one's window to the front and ends without touching anything: two
-// copies would download into, unpack into and run from the same folders at once.
+// copies would download into, unpack into and run from the same folders at once. Who holds the name is
+// checked (instanceholder.h): another program that took it is named so.
+#include <windows.h>
+
 #include "win32/handle.h"
 
 namespace installer {
@@ -10,6 +13,10 @@ namespace installer {
 inline constexpr char kNoWindowMessage[] =
     "Another copy of the installer seems to be running, but it shows no window. Close it (or restart "
     "Windows), then start the installer again.";
+// Shown when the instance name is held by a program other than this one.
+inline constexpr char kHeldByAnotherMessage[] =
+    "The installer cannot start: the name it uses to find its other copies is held by another program. Close "
+    "that program (or restart Windows), then start the installer again.";
 
 class SingleInstance {
 public:
@@ -17,9 +24,11 @@ public:
     SingleInstance();
     bool first() const noexcept { return first_; }
 
-    // Shows the first copy's window (the movie window, else the status window) in front; false when
-    // it has none yet.
-    static bool activateFirst();
+    // Whether the name is held as this program holds it, a mutex (not: an object of another kind).
+    bool nameIsOurs() const noexcept { return static_cast<bool>(mutex_); }
+
+    // Shows a copy's window in front.
+    static void bringToFront(HWND window);
 
 private:
     win32::UniqueHandle mutex_;

@@ -825,25 +825,36 @@ NO_WINDOW_MESSAGE = ("Another copy of the installer seems to be running, but it 
                      "Windows), then start the installer again.")
 
 
+HELD_MESSAGE = ("The installer cannot start: the name it uses to find its other copies is held by another program. "
+                "Close that program (or restart Windows), then start the installer again.")
+
+
 def case_instance_squatted(h):
-    """Another program holds the name of the instance mutex (as an event) and shows no window: the program
-    says so in an error box and its log instead of ending silently, and still ends with exit code 4."""
-    squatter = subprocess.Popen([wine(), h.config["childwriter"], "--event", r"Local\VelvinDesktopInstaller.Instance",
-                                 "--out", "holding\\n", "--sleep", "120000"], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
-    try:
-        squatter.stdout.readline()  # the name is taken
-        run = h.run("instance_squatted", None, server=False)
-    finally:
-        squatter.kill()
-        squatter.wait(timeout=30)
+    """Another program holds the name of the instance mutex (as an event, or as a mutex of its own) and shows
+    no window: the program names it another program in an error box and its log instead of ending silently
+    or taking it for a copy of itself, and still ends with exit code 4."""
     c = Checks()
-    c.equal(run.error_boxes(), [("none", "yes", box_text(NO_WINDOW_MESSAGE, "", run.log_file_win))],
-            "one error box with the error icon saying why nothing happens")
-    c.that("The other copy shows no window: " + NO_WINDOW_MESSAGE in run.log, "the log says it too")
-    c.that(not any("Start of Main" in l for l in run.log), "no bootstrap was started")
-    c.equal(run.exit_code(), EXIT_ALREADY_RUNNING, "exit code")
-    return c.done(run)
+    runs = []
+    for kind in ["event", "mutex"]:
+        squatter = subprocess.Popen([wine(), h.config["childwriter"], "--" + kind,
+                                     r"Local\VelvinDesktopInstaller.Instance", "--out", "holding\\n", "--sleep",
+                                     "120000"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            squatter.stdout.readline()  # the name is taken
+            run = h.run(f"instance_squatted_{kind}", None, server=False)
+            runs.append(run)
+        finally:
+            squatter.kill()
+            squatter.wait(timeout=30)
+        c.equal(run.error_boxes(), [("none", "yes", box_text(HELD_MESSAGE, "", run.log_file_win))],
+                f"{kind}: one error box with the error icon saying why nothing happens")
+        c.equal([l for l in run.log if "held by another program" in l],
+                ["The installer's instance name is held by another program"], f"{kind}: the log says it too")
+        c.that(not any("Another copy of the installer is running" in l for l in run.log),
+               f"{kind}: not taken for a copy of the installer")
+        c.that(not any("Start of Main" in l for l in run.log), f"{kind}: no bootstrap was started")
+        c.equal(run.exit_code(), EXIT_ALREADY_RUNNING, f"{kind}: exit code")
+    return c.done(runs[-1])
 
 
 def case_windows_fit_the_dpi(h):
