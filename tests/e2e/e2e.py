@@ -444,7 +444,7 @@ def case_control_present(h):
     c.that(run.log.index("Killed the flash-less window") < run.log.index("Static FINBOX destructor")
            if "Killed the flash-less window" in run.log and "Static FINBOX destructor" in run.log else False,
            "the library is unloaded last")
-    c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the movie was saved in static")
+    c.that(prefix_path(WIN_MOVIE).read_text().startswith(MOVIE_SIGNATURE + "transcript "), "the movie was saved in static")
     return c.done(run)
 
 
@@ -545,18 +545,30 @@ def case_control_of_another_publisher(h):
     return c.done(run)
 
 
-def case_movie_unloadable(h):
-    """A movie the control cannot load: an error box with the control's reason, then the program ends with
-    the bootstrap-failed code instead of showing an inert window."""
-    run = h.run("movie_unloadable", "transcript %VELVIN_TRANSCRIPT%\npause 10\njump 3\nfscommand quit\n")
+def refused_movie_case(h, name, movie_text, cause, signed_movie=True):
+    """A movie that cannot be played: an error box with the reason, then the program ends with the
+    bootstrap-failed code instead of showing an inert window."""
+    run = h.run(name, movie_text, signed_movie=signed_movie)
     c = Checks()
     message = "The installer movie could not be loaded from " + WIN_MOVIE.replace("\\", "/")
-    expect_one_error_box(c, run, message, "movie line 4: unknown step: jump.", owner="none")
-    c.that(any(l.startswith("The movie could not be loaded: ") and "unknown step: jump" in l for l in run.log),
-           "the reason is logged")
+    expect_one_error_box(c, run, message, cause + ".", owner="none")
+    c.that(any(l.startswith("The movie could not be loaded: ") and cause in l for l in run.log), "the reason is logged")
     c.equal(run.exit_code(), EXIT_BOOTSTRAP_FAILED, "exit code")
     c.equal(run.transcript, [], "the movie never played")
     return c.done(run)
+
+
+def case_movie_unloadable(h):
+    """The control refuses the movie: its own reason reaches the box."""
+    return refused_movie_case(h, "movie_unloadable", "transcript %VELVIN_TRANSCRIPT%\npause 10\njump 3\nfscommand quit\n",
+                              "movie line 4: unknown step: jump")
+
+
+def case_movie_not_compiled(h):
+    """A file without a compiled movie's signature never reaches the control: the host refuses it."""
+    return refused_movie_case(h, "movie_not_compiled", "transcript %VELVIN_TRANSCRIPT%\nfscommand quit\n",
+                              "Not a compiled movie (no FWS, CWS or ZWS signature): " + WIN_MOVIE.replace("\\", "/"),
+                              signed_movie=False)
 
 
 def case_log_file(h):
@@ -801,7 +813,7 @@ def case_planted_data_folder(h):
             c.equal((moved[0] / "config" / "desktopdata.cfg").read_bytes(), b"coredir=C:/planted\r\n",
                     "the planted file is left where it was moved, unused")
         c.equal(base.stat().st_uid, os.getuid(), "the data folder is the program's own")
-        c.that(prefix_path(WIN_MOVIE).read_text().startswith("transcript "), "the served movie was saved")
+        c.that(prefix_path(WIN_MOVIE).read_text().startswith(MOVIE_SIGNATURE + "transcript "), "the served movie was saved")
         c.that(not (base / "static" / "installerui.swf.part").exists(), "the planted part file is gone")
         first = c.done(run)
 
