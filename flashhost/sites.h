@@ -12,10 +12,7 @@ namespace flashhost {
 
 class HostWindow;
 
-class ClientSite final : public IOleClientSite,
-                         public IOleInPlaceSiteEx,
-                         public IOleControlSite,
-                         public IDispatch {
+class ClientSite final : public IOleClientSite, public IOleInPlaceSiteEx, public IOleControlSite, public IDispatch {
 public:
     explicit ClientSite(HostWindow& window) : window_(window) {}
     ClientSite(const ClientSite&) = delete;
@@ -69,8 +66,7 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override;
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                        UINT*) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override;
 
 private:
     HostWindow& window_;

@@ -148,8 +148,9 @@ protected:
 
 TEST_F(HostLibrary, EventsReachTheListenerOnTheWindowsThreadAndItsReplyReachesTheControl) {
     state.reply = "<string>answered</string>";
-    play("call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments/></invoke>\n"
-         "fscommand quit now please\n");
+    play(
+        "call <invoke name=\"vantor.GetAppName\" returntype=\"xml\"><arguments/></invoke>\n"
+        "fscommand quit now please\n");
     ASSERT_TRUE(pumpUntil([&] { return transcriptHas("end"); }));
     ASSERT_EQ(state.heard.size(), 2u);
     EXPECT_EQ(state.heard[0].code, FPCN_FLASHCALL);
@@ -170,7 +171,8 @@ TEST_F(HostLibrary, NonAsciiTextCrossesBothWays) {
     EXPECT_EQ(state.heard[0].text, "<string>" + text + "</string>");
     ASSERT_TRUE(pumpUntil([&] { return transcriptHas("reply <string>" + text + "</string>"); }));
 
-    const std::string request = "<invoke name=\"OnProgress\"><arguments><string>" + text + "</string></arguments></invoke>";
+    const std::string request =
+        "<invoke name=\"OnProgress\"><arguments><string>" + text + "</string></arguments></invoke>";
     char buffer[kCallBufferSize] = {};
     DWORD length = kCallBufferSize - 1;
     lib.callFunction(hwnd, request.c_str(), buffer, &length);
@@ -180,7 +182,9 @@ TEST_F(HostLibrary, NonAsciiTextCrossesBothWays) {
 }
 
 TEST_F(HostLibrary, CallFunctionFromAWorkerThreadRunsOnTheWindowsThread) {
-    play("answer OnComplete <string>done</string>\nwait OnComplete 20000\npause 100000\n");
+    play("answer OnComplete <string>done</string>\nnote answering\nwait OnComplete 20000\npause 100000\n");
+    // The movie answers once its window is on screen.
+    ASSERT_TRUE(pumpUntil([&] { return transcriptHas("note answering"); }));
     std::atomic<bool> finished{false};
     std::string reply;
     DWORD replyLength = 0;
