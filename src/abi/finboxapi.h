@@ -25,6 +25,9 @@ struct SFPCFSCommandInfoStructA {
     LPCSTR args;
 };
 
+// The ANSI entry points take and give UTF-8. A window made by FPC_CreateWindowA leaves its GWLP_USERDATA to
+// the program.
+
 // Window styles the program passes to FPC_CreateWindowA.
 inline constexpr DWORD kFlashWindowExStyle = WS_EX_APPWINDOW | WS_EX_LAYERED;  // 0x000C0000
 inline constexpr DWORD kFlashWindowLibraryBit = 0x1;

@@ -17,9 +17,6 @@
 namespace installer {
 namespace {
 
-// The window property that holds the window's object, from the subclassing until WM_NCDESTROY.
-constexpr wchar_t kObjectProperty[] = L"VelvinFinboxWindow";
-
 std::string decimal(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 
 // The control's own words for why it refused the movie (its COM error information), else the code's text.
@@ -48,7 +45,11 @@ constexpr UINT kDeliveryLingerMs = 5;
 
 }  // namespace
 
-FinboxWindow* FinboxWindow::lookup(HWND hwnd) { return static_cast<FinboxWindow*>(GetPropW(hwnd, kObjectProperty)); }
+// The window's object travels in its user data, which the library leaves to the program: every message and
+// every call into the library reads it, so it must cost no lookup.
+FinboxWindow* FinboxWindow::lookup(HWND hwnd) {
+    return reinterpret_cast<FinboxWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
 
 FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::string& movie, const std::string& title,
                            int width, int height, const std::string& iconName)
@@ -69,10 +70,7 @@ FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::str
     windowThread = GetWindowThreadProcessId(hwnd, nullptr);
 
     zu::logger::info("Appwindow HWND: " + decimal(hwnd));
-    if (!SetPropW(hwnd, kObjectProperty, this)) {
-        DestroyWindow(hwnd);
-        throw zu::Exception("Unable to create the Flash window");
-    }
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     moving = false;
 
     zu::logger::info("About to setup WinProc");
@@ -306,7 +304,7 @@ LRESULT CALLBACK FinboxWindow::finboxWindowProc(HWND hwnd, UINT message, WPARAM 
                 // The window's last message: the object lets go of it, and it of the object.
                 WNDPROC previous = window->previousWindowProc;
                 SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-                RemovePropW(hwnd, kObjectProperty);
+                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
                 return CallWindowProcA(previous, hwnd, message, wParam, lParam);
             }
             default: break;
