@@ -326,7 +326,10 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
     SetEnvironmentVariableA("VELVIN_RECORD_CWD", nullptr);
 }
 
-TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersTheEmptyValue) {
+// A refused bootstrapper: Uninstall answers the empty value, CheckUpdates false as it always does.
+std::string refusedAnswer(const std::string& function) { return function == "CheckUpdates" ? "<false/>" : "<null/>"; }
+
+TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallsAnswerAsAlways) {
     const std::string core = tempPath("velvin core unsigned");
     std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
@@ -341,7 +344,7 @@ TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallAnswersT
             SCOPED_TRACE(std::string(variant) + " " + function);
             DeleteFileA(record.c_str());
             test::LogCapture log;
-            EXPECT_EQ(call({"install", function}, {"viewer"}), "<null/>");
+            EXPECT_EQ(call({"install", function}, {"viewer"}), refusedAnswer(function));
             Sleep(300);
             EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
             bool named = false;
@@ -438,7 +441,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAnInterpreterUsersCanCha
         for (const char* function : {"Uninstall", "CheckUpdates"}) {
             DeleteFileA(record.c_str());
             test::LogCapture log;
-            EXPECT_EQ(call({"install", function}, {"viewer"}), "<null/>") << function;
+            EXPECT_EQ(call({"install", function}, {"viewer"}), refusedAnswer(function)) << function;
             Sleep(300);
             EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES) << "the bootstrapper ran";
             const std::string named =
@@ -453,9 +456,15 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAnInterpreterUsersCanCha
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", nullptr);
 }
 
-TEST_F(ZUCoreNamespaceTest, BootstrapperCallWithoutPythonAnswersTheEmptyValue) {
+TEST_F(ZUCoreNamespaceTest, BootstrapperCallWithoutPythonAnswersAsAlwaysAndSaysWhy) {
     SampleFiles files("C:/core");
-    EXPECT_EQ(call({"install", "CheckUpdates"}, {"viewer"}), "<null/>");
+    test::LogCapture log;
+    EXPECT_EQ(call({"install", "CheckUpdates"}, {"viewer"}), "<false/>");
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.rfind("ERROR: CheckUpdates answers false: ", 0) == 0;
+    EXPECT_TRUE(logged) << "why it was not started";
+    EXPECT_EQ(call({"install", "Uninstall"}, {"viewer"}), "<null/>");
 }
 
 }  // namespace

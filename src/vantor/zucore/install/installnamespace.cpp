@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/exception.h"
 #include "base/logger.h"
 #include "vantor/zucore/install/installthread.h"
 #include "vantor/zucore/install/interpreter.h"
@@ -96,7 +97,12 @@ Variant Uninstall(const Arguments& arguments, Application&) {
 }
 
 Variant CheckUpdates(const Arguments& arguments, Application&) {
-    callBootstrapper("--update --notify", argument(arguments, 0).asText());
+    // The movie is told false whatever the bootstrapper does, also when it was refused before it started.
+    try {
+        callBootstrapper("--update --notify", argument(arguments, 0).asText());
+    } catch (const zu::Exception& e) {
+        zu::logger::log(zu::logger::ERROR_, "CheckUpdates answers false: " + zu::messageWithCause(e));
+    }
     return false;
 }
 
