@@ -1,6 +1,7 @@
 #pragma once
 // RAII for the COM objects and texts the container holds: an interface pointer released once, a BSTR
-// freed once. No C++ runtime behind either.
+// freed once. No C++ runtime behind either (win32/com.h comes with standard-library text conversions that
+// this library cannot link).
 #include <windows.h>
 #include <oleauto.h>
 
