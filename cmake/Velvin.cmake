@@ -8,6 +8,10 @@ if(WIN32)
     # Size: every function and object in its own section, so the linker drops what nothing calls.
     add_compile_options(-Oz -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables)
     add_link_options(-s -Wl,--gc-sections)
+    # Link-time optimisation sees across the files, and drops and merges what -Oz alone cannot. One
+    # partition: GCC 12 stops with an internal error in binds_to_current_def_p with several.
+    add_compile_options(-flto)
+    add_link_options(-flto -flto-partition=one)
     # Reproducible: the same commit gives the same bytes in any folder at any time. No link time in the
     # PE header, and no source or build folder in the code (__FILE__, assertions) or anywhere else.
     add_link_options(-Wl,--no-insert-timestamp)
