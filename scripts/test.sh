@@ -30,7 +30,7 @@ bash scripts/wine32-setup.sh
 # without the control, movie calls, installs with progress and errors, quit during an install, DPI, the
 # user's proxy, a second copy, a full disk. Each emulated process start costs seconds: the rest of the
 # end-to-end cases run in the 64-bit suite above.
-suite32='^(win32|zu|value|external|vantor|ui|installer|installerwindow|program|errorreport|finbox|mainloop|script|moviescript|standincontrol|velvin_core)_|^e2e_(control_present|control_missing|server_down|movie_disk_full|second_copy|user_proxy|windows_fit_the_dpi|movie_sample|install_install|install_failure|quit_install_fscommand)$'
+suite32='^(win32|zu|value|external|vantor|ui|installer|installerwindow|program|errorreport|finbox|flashhost|mainloop|script|moviescript|standincontrol|velvin_core)_|^e2e_(control_present|control_missing|server_down|movie_disk_full|second_copy|user_proxy|windows_fit_the_dpi|movie_sample|install_install|install_failure|quit_install_fscommand)$'
 xvfb-run -a -s '-screen 0 1024x768x24' bash scripts/wine-ctest.sh build/win32 -R "$suite32"
 
 echo "== release build (PE32), signed"
