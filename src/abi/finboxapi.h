@@ -1,7 +1,7 @@
 #pragma once
 // The Flash control library's interface: the entry points the program resolves by name, their
 // calling convention, and the notifications the library sends to the window's listener. The program
-// and the stand-in library share this header, so both sides agree on every layout.
+// and the host library (flashhost/) share this header, so both sides agree on every layout.
 #include <windows.h>
 
 namespace finbox {
