@@ -132,7 +132,9 @@ class Setup:
         shutil.rmtree(self.aside, ignore_errors=True)
         if self.base.exists():
             self.base.rename(self.aside)
-        self.commondir = e2e.win_path(args.commondir)
+        # The shared uninstaller runs only from a folder that users cannot change, up to its drive's root: a
+        # copy on the prefix's C: drive, not the build folder, whose Unix parents (such as /tmp) may be open.
+        self.commondir = self.staged_commondir(Path(args.commondir))
         files = {
             "config/desktopdata.cfg": "coredir = C:/core\nedition = home\n[paths]\nbin = C:/core/bin\n",
             "config/desktopconfig.cfg": f"commondir = {self.commondir}\n[appregistry]\n[[viewer]]\nexe = viewer.exe\n"
@@ -144,6 +146,15 @@ class Setup:
             path = self.base / relative
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
+
+    @staticmethod
+    def staged_commondir(source, name="commondir"):
+        """A copy of `source` in C:\\velvin-e2e\\NAME; its Windows path."""
+        win = "C:\\velvin-e2e\\" + name
+        target = e2e.prefix_path(win)
+        shutil.rmtree(target, ignore_errors=True)
+        shutil.copytree(source, target)
+        return win
 
     def temp_entries(self):
         folder = e2e.temp_folder()
@@ -375,8 +386,9 @@ def case_uninstaller_of_another_publisher(h, st):
     shared = st.work / "shared"
     shared.mkdir(parents=True, exist_ok=True)
     shutil.copy(build / "signed" / "velvin_core_uninstaller.impostor.exe", shared / "installer.exe")
+    staged = st.staged_commondir(shared, "shared")
     config = st.base / "config" / "desktopconfig.cfg"
-    config.write_text(config.read_text().replace(f"commondir = {st.commondir}", f"commondir = {e2e.win_path(shared)}"))
+    config.write_text(config.read_text().replace(f"commondir = {st.commondir}", f"commondir = {staged}"))
     uninstall = invoke("install.DoUninstall", s("viewer"), "<null/>")
     movie = ["transcript %VELVIN_TRANSCRIPT%", "call " + uninstall, "wait OnError 60000", "pause 500", "fscommand quit"]
     run = h.run("install_uninstaller_of_another_publisher", "\n".join(movie) + "\n", timeout=120)
