@@ -43,6 +43,18 @@ Text textArgument(const DISPPARAMS* params, UINT index) {
 
 constexpr LONG kHimetricPerInch = 2540;
 
+// Both dispatch interfaces of the container describe nothing about themselves.
+HRESULT noTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT noTypeInfo(ITypeInfo** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+}
+
 }  // namespace
 
 // ClientSite
@@ -133,16 +145,9 @@ STDMETHODIMP ClientSite::TransformCoords(POINTL* himetric, POINTF* container, DW
     return S_OK;
 }
 
-STDMETHODIMP ClientSite::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
+STDMETHODIMP ClientSite::GetTypeInfoCount(UINT* count) { return noTypeInfoCount(count); }
 
-STDMETHODIMP ClientSite::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-}
+STDMETHODIMP ClientSite::GetTypeInfo(UINT, LCID, ITypeInfo** out) { return noTypeInfo(out); }
 
 STDMETHODIMP ClientSite::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
     if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
@@ -189,16 +194,9 @@ STDMETHODIMP EventSink::QueryInterface(REFIID iid, void** out) {
     return refuse(out);
 }
 
-STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
+STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) { return noTypeInfoCount(count); }
 
-STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-}
+STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** out) { return noTypeInfo(out); }
 
 STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
     // Every other event of the control is taken and dropped.

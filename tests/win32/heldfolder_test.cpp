@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "base/exception.h"
 #include "support/logcapture.h"
+#include "support/sddltext.h"
 #include "support/testfiles.h"
 #include "support/unixowner.h"
 #include "win32/securefolder.h"
@@ -108,21 +108,14 @@ TEST(JudgeFolderAbove, AddingIsAllowedDeletingRenamingOrChangingTheListIsNot) {
         {"owned by users", "O:BUD:P(A;;FA;;;BA)", win32::Protection::ForeignOwner},
     };
     for (const auto& c : cases) {
-        PSECURITY_DESCRIPTOR raw = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::widen(c.descriptor).c_str(),
-                                                                         SDDL_REVISION_1, &raw, nullptr))
-            << c.name;
-        win32::UniqueLocal descriptor(raw);
-        PSID owner = nullptr;
-        PACL dacl = nullptr;
-        BOOL present = FALSE, defaulted = FALSE;
-        ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &owner, &defaulted));
-        ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
-        EXPECT_EQ(win32::judgeFolderAbove(owner, dacl), c.expected) << c.name;
+        test::ParsedDescriptor descriptor = test::parseSddl(c.descriptor);
+        ASSERT_TRUE(descriptor.valid) << c.name;
+        EXPECT_EQ(win32::judgeFolderAbove(descriptor.owner, descriptor.dacl), c.expected) << c.name;
         // The folder itself is held to more: nobody else may add anything either.
         if (c.expected == win32::Protection::Protected &&
             std::string(c.name).find("ProgramData") != std::string::npos) {
-            EXPECT_EQ(win32::judgeSecurity(owner, dacl), win32::Protection::UsersCanWrite) << c.name;
+            EXPECT_EQ(win32::judgeSecurity(descriptor.owner, descriptor.dacl), win32::Protection::UsersCanWrite)
+                << c.name;
         }
     }
 }

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <sddl.h>
 
 #include <filesystem>
 
 #include "base/exception.h"
 #include "support/logcapture.h"
+#include "support/sddltext.h"
 #include "support/testfiles.h"
 #include "support/unixowner.h"
 #include "win32/handle.h"
@@ -174,18 +174,10 @@ TEST(JudgeSecurity, TrustedInstallerOwnsAndMayChangeOtherServicesMayNot) {
          win32::Protection::UsersCanWrite},
     };
     for (const auto& c : cases) {
-        PSECURITY_DESCRIPTOR raw = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::widen(c.descriptor).c_str(),
-                                                                         SDDL_REVISION_1, &raw, nullptr))
-            << c.name;
-        win32::UniqueLocal descriptor(raw);
-        PSID owner = nullptr;
-        PACL dacl = nullptr;
-        BOOL present = FALSE, defaulted = FALSE;
-        ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &owner, &defaulted));
-        ASSERT_TRUE(GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted));
-        ASSERT_TRUE(present) << c.name;
-        EXPECT_EQ(win32::judgeSecurity(owner, dacl), c.expected) << c.name;
+        test::ParsedDescriptor descriptor = test::parseSddl(c.descriptor);
+        ASSERT_TRUE(descriptor.valid) << c.name;
+        ASSERT_TRUE(descriptor.hasDacl) << c.name;
+        EXPECT_EQ(win32::judgeSecurity(descriptor.owner, descriptor.dacl), c.expected) << c.name;
     }
 }
 
