@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 [ "${VELVIN_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
 
 jobs=$(nproc)
-echo "== source checks: layout and the layer map"
+echo "== source checks: layout, the layer map (and the layer check's own tests)"
 bash scripts/check-format.sh
+python3 scripts/check-layers-test.py
 python3 scripts/check-layers.py
 
 echo "== host build (ASan/UBSan)"
