@@ -118,6 +118,9 @@ BAD = [
     ("a Windows header on the host's side of #ifndef _WIN32", "src/zu/io/localfile_posix.cpp",
      "#if !defined(_WIN32)\n#include <shlobj.h>\n#endif\n",
      "zu/io/localfile_posix.cpp:3: includes <shlobj.h>, a Windows header"),
+    ("a Windows header in the #else of `_WIN32 && ...`", "src/base/threads_std.cpp",
+     "#if defined(_WIN32) && defined(VELVIN_TRACE)\n#include <winbase.h>\n#else\n#include <winbase.h>\n#endif\n",
+     "base/threads_std.cpp:5: includes <winbase.h>, a Windows header"),
     ("a pure source on a Windows-only header", "src/installer/settings.cpp", "#include \"win32/handle.h\"\n",
      'win32/handle.h:2: includes <windows.h>, a Windows header, but the native build compiles this file '
      "(included by installer/settings.cpp, a source of the PURE library installer_settings)"),

@@ -27,6 +27,7 @@ Those sources, and every project header they include, may include no Windows hea
 `#ifdef _WIN32` (or `#if defined(_WIN32)`, or the `#else` of `#ifndef _WIN32`).
 Usage: scripts/check-layers.py [ROOT]
 """
+import dataclasses
 import pathlib
 import re
 import sys
@@ -81,16 +82,20 @@ def is_windows_header(target: str) -> bool:
     return name in WINDOWS_HEADERS or (name.startswith("win") and name.endswith(".h"))
 
 
+@dataclasses.dataclass
 class Include:
-    def __init__(self, number: int, target: str, quoted: bool, windows_only: bool):
-        self.number, self.target, self.quoted, self.windows_only = number, target, quoted, windows_only
+    number: int
+    target: str
+    quoted: bool
+    windows_only: bool  # under #ifdef _WIN32 or the like
 
     def shown(self) -> str:
         return f'"{self.target}"' if self.quoted else f"<{self.target}>"
 
 
 def branch_kind(directive: str, condition: str) -> str:
-    """"windows", "host" or "both": which builds see the lines after `#if`, `#ifdef` or `#ifndef`."""
+    """Which builds see the lines after `#if`, `#ifdef` or `#ifndef`: "windows" (exactly when _WIN32 is
+    defined), "windows and more" (`_WIN32 && ...`), "host" (exactly when it is not) or "both"."""
     condition = re.sub(r"/\*.*?\*/|//.*", "", condition).strip()
     if directive == "ifdef":
         return "windows" if re.fullmatch(WINDOWS_MACRO, condition) else "both"
@@ -104,7 +109,7 @@ def branch_kind(directive: str, condition: str) -> str:
         return "host" if negated else "windows"
     first = condition.split("&&", 1)[0].strip()
     if "&&" in condition and not first.startswith("!") and IS_WINDOWS.match(first):
-        return "windows"  # `_WIN32 && ...`: still only Windows sees it
+        return "windows and more"
     return "both"
 
 
@@ -136,7 +141,7 @@ def includes_of(path: pathlib.Path) -> list[Include]:
         if match:
             quoted = match.group(1) is not None
             target = match.group(1) if quoted else match.group(2)
-            windows_only = any(kind == "windows" for kind, _ in groups)
+            windows_only = any(kind.startswith("windows") for kind, _ in groups)
             found.append(Include(number, target, quoted, windows_only))
     return found
 
