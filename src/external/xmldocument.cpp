@@ -28,76 +28,101 @@ public:
         : s_(s), root_(root), make_(std::move(make)) {}
 
     void run() {
-        if (startsWith(s_, 0, "\xEF\xBB\xBF")) pos_ = 3;
-        if (startsWith(s_, pos_, "<?xml") && pos_ + 5 < s_.size() && (isSpace(s_[pos_ + 5]) || s_[pos_ + 5] == '?'))
-            pos_ = find("?>") + 2;
-
-        Node* current = &root_;
-        std::size_t depth = 0;
-        bool sawElement = false;
+        skipDeclaration();
         while (pos_ < s_.size()) {
-            if (s_[pos_] != '<') {
-                std::size_t end = s_.find('<', pos_);
-                if (end == std::string_view::npos) end = s_.size();
-                std::string_view text = s_.substr(pos_, end - pos_);
-                pos_ = end;
-                if (current == &root_) {
-                    for (char c : text)
-                        if (!isSpace(c)) fail("Text outside the document element");
-                    continue;
-                }
-                make_(NodeType::Text, *current).text = text;
-                continue;
-            }
-            if (startsWith(s_, pos_, "<!--")) {
-                std::size_t start = pos_ + 4;
-                std::size_t end = find("-->", start);
-                make_(NodeType::Comment, *current).text = s_.substr(start, end - start);
-                pos_ = end + 3;
-            } else if (startsWith(s_, pos_, "<![CDATA[")) {
-                if (current == &root_) fail("CDATA outside the document element");
-                std::size_t start = pos_ + 9;
-                std::size_t end = find("]]>", start);
-                make_(NodeType::CData, *current).text = s_.substr(start, end - start);
-                pos_ = end + 3;
-            } else if (startsWith(s_, pos_, "<!")) {
+            if (s_[pos_] != '<')
+                readText();
+            else if (startsWith(s_, pos_, "<!--"))
+                readComment();
+            else if (startsWith(s_, pos_, "<![CDATA["))
+                readCData();
+            else if (startsWith(s_, pos_, "<!"))
                 fail("Unsupported markup declaration");
-            } else if (startsWith(s_, pos_, "<?")) {
-                pos_ += 2;
-                std::string_view target = name();
-                if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
-                    (target[2] | 0x20) == 'l')
-                    fail("Misplaced XML declaration");
-                std::size_t end = find("?>");
-                Node& pi = make_(NodeType::ProcessingInstruction, *current);
-                pi.name = target;
-                pi.text = s_.substr(pos_, end - pos_);
-                pos_ = end + 2;
-            } else if (startsWith(s_, pos_, "</")) {
-                pos_ += 2;
-                std::string_view closing = name();
-                skipSpace();
-                expect('>');
-                if (current == &root_) fail("Unexpected end tag");
-                if (closing != current->name) fail("Mismatched end tag");
-                current = current->parent;
-                --depth;
-            } else {
-                ++pos_;
-                if (depth + 1 > kMaxDepth) fail("Elements nested too deeply");
-                Node& element = make_(NodeType::Element, *current);
-                element.name = name();
-                sawElement = true;
-                if (startTag(element)) {
-                    current = &element;
-                    ++depth;
-                }
-            }
+            else if (startsWith(s_, pos_, "<?"))
+                readProcessingInstruction();
+            else if (startsWith(s_, pos_, "</"))
+                readEndTag();
+            else
+                readElement();
         }
-        if (current != &root_ || !sawElement) fail("Unexpected EOF");
+        if (current_ != &root_ || !sawElement_) fail("Unexpected EOF");
     }
 
 private:
+    // A byte order mark, then the XML declaration if there is one.
+    void skipDeclaration() {
+        if (startsWith(s_, 0, "\xEF\xBB\xBF")) pos_ = 3;
+        if (startsWith(s_, pos_, "<?xml") && pos_ + 5 < s_.size() && (isSpace(s_[pos_ + 5]) || s_[pos_ + 5] == '?'))
+            pos_ = find("?>") + 2;
+    }
+
+    // Character data up to the next markup; outside the document element only white space may stand.
+    void readText() {
+        std::size_t end = s_.find('<', pos_);
+        if (end == std::string_view::npos) end = s_.size();
+        std::string_view text = s_.substr(pos_, end - pos_);
+        pos_ = end;
+        if (current_ == &root_) {
+            for (char c : text)
+                if (!isSpace(c)) fail("Text outside the document element");
+            return;
+        }
+        make_(NodeType::Text, *current_).text = text;
+    }
+
+    void readComment() {
+        std::size_t start = pos_ + 4;
+        std::size_t end = find("-->", start);
+        make_(NodeType::Comment, *current_).text = s_.substr(start, end - start);
+        pos_ = end + 3;
+    }
+
+    void readCData() {
+        if (current_ == &root_) fail("CDATA outside the document element");
+        std::size_t start = pos_ + 9;
+        std::size_t end = find("]]>", start);
+        make_(NodeType::CData, *current_).text = s_.substr(start, end - start);
+        pos_ = end + 3;
+    }
+
+    // "<?target text?>"; a second XML declaration is not one.
+    void readProcessingInstruction() {
+        pos_ += 2;
+        std::string_view target = name();
+        if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
+            fail("Misplaced XML declaration");
+        std::size_t end = find("?>");
+        Node& pi = make_(NodeType::ProcessingInstruction, *current_);
+        pi.name = target;
+        pi.text = s_.substr(pos_, end - pos_);
+        pos_ = end + 2;
+    }
+
+    // Closes the open element, which must be the one named.
+    void readEndTag() {
+        pos_ += 2;
+        std::string_view closing = name();
+        skipSpace();
+        expect('>');
+        if (current_ == &root_) fail("Unexpected end tag");
+        if (closing != current_->name) fail("Mismatched end tag");
+        current_ = current_->parent;
+        --depth_;
+    }
+
+    // A new element; it stays open unless its tag closes it at once.
+    void readElement() {
+        ++pos_;
+        if (depth_ + 1 > kMaxDepth) fail("Elements nested too deeply");
+        Node& element = make_(NodeType::Element, *current_);
+        element.name = name();
+        sawElement_ = true;
+        if (startTag(element)) {
+            current_ = &element;
+            ++depth_;
+        }
+    }
+
     [[noreturn]] void fail(const char* message) const {
         throw XmlException(std::string(message) + " at offset " + std::to_string(pos_));
     }
@@ -171,6 +196,9 @@ private:
     std::size_t pos_ = 0;
     Node& root_;
     std::function<Node&(NodeType, Node&)> make_;
+    Node* current_ = &root_;  // the innermost open element, or the document
+    std::size_t depth_ = 0;   // open elements
+    bool sawElement_ = false;
 };
 
 }  // namespace
