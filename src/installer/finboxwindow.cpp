@@ -55,15 +55,24 @@ FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::str
                            int width, int height, const std::string& iconName)
     : library(library), queuedCalls(kQueuedCallLimit) {
     deliverMessage = RegisterWindowMessageA("VelvinDeliverMovieCalls");
+    const unsigned madeForDpi = createWindow(title, width, height);
+    replaceWindowProc();
+    loadMovie(movie);
+    HANDLE icon =
+        LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    showCentred(width, height, madeForDpi);
+}
+
+unsigned FinboxWindow::createWindow(const std::string& title, int width, int height) {
     const finboxdynamic::EntryPoints& fpc = library.entryPoints();
     finbox::HFPC control = fpc.FPC_LoadRegisteredOCX();
     // The size is designed at 96 DPI: scaled for the monitor at (0, 0), where the window is made, and
-    // again below should the window itself report another DPI.
+    // again in showCentred should the window itself report another DPI.
     const unsigned expectedDpi = ui::dpiAtPoint(POINT{0, 0});
-    int scaledWidth = ui::scaleForDpi(width, expectedDpi);
-    int scaledHeight = ui::scaleForDpi(height, expectedDpi);
     hwnd = fpc.FPC_CreateWindowA(control, finbox::kFlashWindowExStyle, title.c_str(), finbox::kFlashWindowStyle, 0, 0,
-                                 scaledWidth, scaledHeight, nullptr, nullptr, nullptr, nullptr);
+                                 ui::scaleForDpi(width, expectedDpi), ui::scaleForDpi(height, expectedDpi), nullptr,
+                                 nullptr, nullptr, nullptr);
     // Without its window the program would wait for a close that can never come.
     if (!hwnd) throw zu::Exception("Unable to create the Flash window");
     fpc.FPCSetEventListener(hwnd, &FinboxWindow::flashEventListener, 0);
@@ -72,14 +81,20 @@ FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::str
     zu::logger::info("Appwindow HWND: " + decimal(hwnd));
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     moving = false;
+    return expectedDpi;
+}
 
+void FinboxWindow::replaceWindowProc() {
     zu::logger::info("About to setup WinProc");
     // The previous procedure is known before the first message can reach the new one.
     previousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FinboxWindow::finboxWindowProc));
     zu::logger::info("OldWinProcPtr: " + decimal(reinterpret_cast<void*>(previousWindowProc)));
     zu::logger::info("Finished setting up WinProc");
+}
 
+void FinboxWindow::loadMovie(const std::string& movie) {
+    const finboxdynamic::EntryPoints& fpc = library.entryPoints();
     const HRESULT loaded = fpc.FPC_LoadMovieA(hwnd, 0, movie.c_str());
     if (FAILED(loaded)) {
         // An inert window would wait for a close that only the user could give, with nothing to explain it.
@@ -90,12 +105,12 @@ FinboxWindow::FinboxWindow(const finboxdynamic::Library& library, const std::str
                               "The installer movie could not be loaded from " + movie);
     }
     fpc.FPC_PutAllowScriptAccessA(hwnd, "always");
+}
 
-    HANDLE icon =
-        LoadImageA(GetModuleHandleA(nullptr), iconName.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_LOADTRANSPARENT);
-    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-
-    if (const unsigned dpi = ui::dpiOfWindow(hwnd); dpi != expectedDpi) {
+void FinboxWindow::showCentred(int width, int height, unsigned madeForDpi) {
+    int scaledWidth = ui::scaleForDpi(width, madeForDpi);
+    int scaledHeight = ui::scaleForDpi(height, madeForDpi);
+    if (const unsigned dpi = ui::dpiOfWindow(hwnd); dpi != madeForDpi) {
         scaledWidth = ui::scaleForDpi(width, dpi);
         scaledHeight = ui::scaleForDpi(height, dpi);
         SetWindowPos(hwnd, nullptr, 0, 0, scaledWidth, scaledHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -55,6 +55,16 @@ public:
     static void WINAPI flashEventListener(HWND hwnd, LPARAM user, NMHDR* header);
 
 private:
+    // The steps of the constructor. The control's window, sized for the DPI of the monitor at (0, 0),
+    // which it returns; it carries this object from then on.
+    unsigned createWindow(const std::string& title, int width, int height);
+    // This object's procedure in place of the control's, which it passes the rest to.
+    void replaceWindowProc();
+    // The movie, or the window destroyed and an error naming the movie and the control's reason.
+    void loadMovie(const std::string& movie);
+    // Resized should the window report another DPI than it was made for, centred on the desktop, shown.
+    void showCentred(int width, int height, unsigned madeForDpi);
+
     // The request of a call into the movie (logged), or nothing when the movie is gone.
     bool prepareCall(const std::string& functionName, const std::vector<external::Variant>& arguments,
                      std::string& request);
