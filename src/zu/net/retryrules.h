@@ -1,6 +1,7 @@
 #pragma once
 // The rules a download follows between attempts, free of any I/O: which answers are worth another try,
-// how long to wait before it, and how a resumed answer must look to continue the bytes already held.
+// what follows each attempt and how long to wait before the next, and how a resumed answer must look to
+// continue the bytes already held.
 #include <cstdint>
 #include <optional>
 #include <string>
