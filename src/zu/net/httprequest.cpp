@@ -210,6 +210,7 @@ int timeoutMs(float seconds) {
     return ms;
 }
 
+// What every request sets on itself: none of WinHTTP's own redirections, cookies, keep-alive or logons.
 void setOptions(HINTERNET request, int ms) {
     // Redirections are followed by `execute`, where their number and the message are ours.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
