@@ -8,7 +8,7 @@
 #include "win32/files.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
-#include "zu/net/neterrors.h"
+#include "zu/net/exchange.h"
 
 namespace zu::net {
 namespace {
@@ -95,7 +95,8 @@ private:
 
 }  // namespace
 
-HttpDownloader::HttpDownloader(float timeoutSeconds) : timeoutSeconds_(timeoutSeconds), limits_(downloadLimits()) {}
+HttpDownloader::HttpDownloader(float timeoutSeconds)
+    : timeoutSeconds_(timeoutSeconds), limits_(downloadLimits()), clock_(systemClock()) {}
 
 std::string HttpDownloader::read(const std::string& url) { return read(Uri::parse(url)); }
 
@@ -139,45 +140,22 @@ int HttpDownloader::fetch(const Uri& uri, OutputStream& output) {
 }
 
 int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle& handle) {
-    std::unique_ptr<HttpRequest> request;
-    std::unique_ptr<InputStream> body;
-    // Request first, then the stream, on every way out.
-    struct Closer {
-        std::unique_ptr<HttpRequest>& request;
-        std::unique_ptr<InputStream>& body;
-        ~Closer() {
-            if (request) request->close();
-            if (body) {
-                try {
-                    body->close();
-                } catch (...) {
-                    logger::log(logger::WARN,
-                                "Closing the response stream failed: " + messageOf(std::current_exception()));
-                }
-            }
-        }
-    } closer{request, body};
-
+    Exchange exchange(*this);
+    InputStream* body = nullptr;
     try {
-        logger::info("Performing request");
-        request = createRequest(uri);
-        logger::info("Got the client");
-        if (prepare) prepare(*request);
-        logger::info("Get input stream from http client");
-        request->execute();
-        body = wrapStream(request->bodyStream(), request->responseHeaders(), Position{});
+        exchange.send(uri, prepare);
+        body = &exchange.openBody(Position{});
     } catch (...) {
         throw ZUDownloadException(std::current_exception(), "Getting an input stream for " + uri.text() + " failed");
     }
     logger::info("Response callback is ok");
-    if (request->isOk()) {
-        if (handle) handle(*body, *request);
+    HttpRequest& request = exchange.request();
+    if (request.isOk()) {
+        if (handle) handle(*body, request);
     } else {
-        logger::log(logger::WARN, "Response callback is not ok");
-        logger::log(logger::WARN,
-                    "The server answered " + statusLine(request->statusCode()) + " for " + request->finalUri().text());
+        exchange.logNotOk();
     }
-    return request->statusCode();
+    return request.statusCode();
 }
 
 std::unique_ptr<InputStream> HttpDownloader::wrapStream(std::unique_ptr<InputStream> body, const HttpHeaders&,

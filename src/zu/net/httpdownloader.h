@@ -7,6 +7,7 @@
 // ZUFileException for the file. A status other than 200 that is not worth another attempt raises nothing.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,17 @@ public:
                                                     const Position& position);
     virtual std::unique_ptr<HttpRequest> createRequest(const Uri& uri);
 
+    // The time downloads run on: `now` in milliseconds as GetTickCount64 counts them (a body read is bounded
+    // in those ticks too), `sleep` for the waits between attempts, false when the program is ending. Tests
+    // pass their own to count the waits without spending them.
+    struct Clock {
+        std::function<std::int64_t()> now;
+        std::function<bool(std::chrono::milliseconds)> sleep;
+    };
+    // GetTickCount64 and zu::Thread::pause.
+    static Clock systemClock();
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     float timeout() const noexcept { return timeoutSeconds_; }
     const DownloadLimits& limits() const noexcept { return limits_; }
     // A smaller limit for what this downloader fetches (the installer movie).
@@ -81,6 +93,7 @@ public:
 private:
     float timeoutSeconds_;
     DownloadLimits limits_;
+    Clock clock_;
 };
 
 }  // namespace zu::net

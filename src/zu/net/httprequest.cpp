@@ -203,6 +203,65 @@ UniqueInternet openSession(const Uri& target) {
     return session;
 }
 
+// The time-out in whole milliseconds; one that rounds to none is still one.
+int timeoutMs(float seconds) {
+    int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0f + 0.5f);
+    if (ms == 0 && seconds > 0) ms = 1;
+    return ms;
+}
+
+// What every request sets on itself: none of WinHTTP's own redirections, cookies, keep-alive or logons.
+void setOptions(HINTERNET request, int ms) {
+    // Redirections are followed by `execute`, where their number and the message are ours.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    // No logon of the user's goes to a server or a proxy that asks for one.
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+    DWORD wait = static_cast<DWORD>(ms);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
+    WinHttpAddRequestHeaders(request, L"Connection: close", static_cast<DWORD>(-1),
+                             WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+}
+
+// One GET to `target` on fresh handles in `connection`, up to the answer's headers; returns the request.
+HINTERNET sendTo(HttpRequest::Connection& connection, const Uri& target, int ms,
+                 const std::vector<std::wstring>& extraHeaders) {
+    connection.request.reset();
+    connection.connect.reset();
+    // Every address gets its own session: the user's proxy can differ from one host to the next, and
+    // WinHTTP takes a proxy for sure only when the session is opened (Wine ignores WINHTTP_OPTION_PROXY).
+    connection.session = openSession(target);
+    if (!WinHttpSetTimeouts(connection.session.get(), ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
+    connection.connect.reset(
+        WinHttpConnect(connection.session.get(), win32::widen(target.host()).c_str(), target.port(), 0));
+    if (!connection.connect) fail("WinHttpConnect");
+    connection.request.reset(WinHttpOpenRequest(
+        connection.connect.get(), L"GET", win32::widen(target.pathAndQuery()).c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, target.isSecure() ? WINHTTP_FLAG_SECURE : 0));
+    HINTERNET request = connection.request.get();
+    if (!request) fail("WinHttpOpenRequest");
+    setOptions(request, ms);
+    for (const std::wstring& line : extraHeaders)
+        if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(-1),
+                                      WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+            fail("WinHttpAddRequestHeaders");
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        fail("WinHttpSendRequest");
+    if (!WinHttpReceiveResponse(request, nullptr)) fail("WinHttpReceiveResponse");
+    return request;
+}
+
+DWORD statusOf(HINTERNET request) {
+    DWORD status = 0, size = sizeof status;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        fail("WinHttpQueryHeaders");
+    return status;
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(Uri uri, float timeoutSeconds)
@@ -218,49 +277,12 @@ void HttpRequest::addHeader(std::string line) { extraHeaders_.push_back(win32::w
 
 void HttpRequest::execute() {
     auto connection = std::make_shared<Connection>();
-    int ms = timeoutSeconds_ <= 0 ? 0 : static_cast<int>(timeoutSeconds_ * 1000.0f + 0.5f);
-    if (ms == 0 && timeoutSeconds_ > 0) ms = 1;
+    const int ms = timeoutMs(timeoutSeconds_);
 
     Uri target = uri_;
     for (int redirects = 0;; ++redirects) {
-        connection->request.reset();
-        connection->connect.reset();
-        // Every address gets its own session: the user's proxy can differ from one host to the next, and
-        // WinHTTP takes a proxy for sure only when the session is opened (Wine ignores WINHTTP_OPTION_PROXY).
-        connection->session = openSession(target);
-        if (!WinHttpSetTimeouts(connection->session.get(), ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
-        connection->connect.reset(
-            WinHttpConnect(connection->session.get(), win32::widen(target.host()).c_str(), target.port(), 0));
-        if (!connection->connect) fail("WinHttpConnect");
-        connection->request.reset(WinHttpOpenRequest(
-            connection->connect.get(), L"GET", win32::widen(target.pathAndQuery()).c_str(), L"HTTP/1.0",
-            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, target.isSecure() ? WINHTTP_FLAG_SECURE : 0));
-        HINTERNET request = connection->request.get();
-        if (!request) fail("WinHttpOpenRequest");
-        // Redirections are followed below, where their number and the message are ours.
-        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-        WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-        DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
-        WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-        // No logon of the user's goes to a server or a proxy that asks for one.
-        DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-        WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
-        DWORD wait = static_cast<DWORD>(ms);
-        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
-        WinHttpAddRequestHeaders(request, L"Connection: close", static_cast<DWORD>(-1),
-                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
-        for (const std::wstring& line : extraHeaders_)
-            if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(-1),
-                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
-                fail("WinHttpAddRequestHeaders");
-        if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-            fail("WinHttpSendRequest");
-        if (!WinHttpReceiveResponse(request, nullptr)) fail("WinHttpReceiveResponse");
-
-        DWORD status = 0, size = sizeof status;
-        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-            fail("WinHttpQueryHeaders");
+        HINTERNET request = sendTo(*connection, target, ms, extraHeaders_);
+        const DWORD status = statusOf(request);
         // Credentials are never sent to a proxy, so a proxy that asks for them ends the request here (for
         // https too: WinHTTP reports the tunnel's 407 as the response).
         if (status == HTTP_STATUS_PROXY_AUTH_REQ)

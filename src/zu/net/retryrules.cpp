@@ -84,6 +84,24 @@ std::int64_t retryWaitMs(int failedAttempt, std::int64_t firstWaitMs, double spr
         0, base + static_cast<std::int64_t>(static_cast<double>(base) * spread * kWaitSpreadPercent / 100.0));
 }
 
+Step next(const Outcome& outcome, int attempt, const Held& held, const Pacing& pacing) {
+    using Kind = Outcome::Kind;
+    if (outcome.kind == Kind::Complete) return {Action::Done};
+    if (outcome.kind == Kind::Answered) return {held.bytes > 0 ? Action::Abandon : Action::Done};
+    if (attempt >= kMaxAttempts) return {Action::GiveUp};
+    std::int64_t waitMs = 0;
+    if (outcome.kind != Kind::Mismatch) {
+        // Capped in seconds first: a far "Retry-After" times the first wait would not fit.
+        std::optional<std::int64_t> retryAfterMs;
+        if (outcome.retryAfterSeconds)
+            retryAfterMs =
+                std::min<std::int64_t>(*outcome.retryAfterSeconds, kRetryAfterCapInFirstWaits) * pacing.firstWaitMs;
+        waitMs = retryWaitMs(attempt, pacing.firstWaitMs, pacing.spread, retryAfterMs);
+    }
+    if (held.bytes == 0) return {Action::Retry, waitMs};
+    return {held.resumable() ? Action::Resume : Action::StartOver, waitMs};
+}
+
 std::optional<std::int64_t> parseCount(std::string_view text) {
     text = trim(text);
     if (text.empty() || text.size() > 18) return std::nullopt;

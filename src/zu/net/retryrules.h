@@ -1,6 +1,7 @@
 #pragma once
 // The rules a download follows between attempts, free of any I/O: which answers are worth another try,
-// how long to wait before it, and how a resumed answer must look to continue the bytes already held.
+// what follows each attempt and how long to wait before the next, and how a resumed answer must look to
+// continue the bytes already held.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,53 @@ bool isTransientNetworkError(unsigned long code) noexcept;
 // wish, already in milliseconds and scaled like the first wait) that is taken instead, capped.
 std::int64_t retryWaitMs(int failedAttempt, std::int64_t firstWaitMs, double spread,
                          std::optional<std::int64_t> retryAfterMs);
+
+// What the sink holds of the content from earlier attempts.
+struct Held {
+    std::int64_t bytes = 0;   // of the current content
+    std::int64_t total = -1;  // the content's announced length, -1 when none was
+    std::string validator;    // what names this version of the content for "If-Range"; empty when nothing did
+    // Whether the rest may be asked for: only a named version of a known length cannot end up mixed with another.
+    bool resumable() const noexcept { return bytes > 0 && total > 0 && !validator.empty(); }
+};
+
+// What one attempt came to.
+struct Outcome {
+    enum class Kind {
+        Complete,  // the whole body is in the sink
+        Answered,  // a status no later attempt changes (such as 404): the caller's answer
+        Refused,   // no answer, or one the server may mend (no connection, a reset, a time-out, 503)
+        BrokeOff,  // the body broke off part way
+        Mismatch,  // a partial answer that does not continue the bytes held; they were dropped already
+    };
+    Kind kind;
+    std::optional<std::int64_t> retryAfterSeconds;  // the server's "Retry-After" with a Refused answer
+};
+
+// What follows an attempt.
+enum class Action {
+    Done,       // the attempt's answer is the result: the body complete, or a status returned as it is
+    Abandon,    // a final answer while bytes are held: they can never be completed
+    GiveUp,     // the last attempt failed
+    Retry,      // after the wait, ask for everything: nothing is held
+    Resume,     // after the wait, ask for the rest of the bytes held
+    StartOver,  // after the wait, drop the bytes held and ask for everything: nothing proves the rest would fit
+};
+
+struct Step {
+    Action action;
+    std::int64_t waitMs = 0;  // before the next attempt
+};
+
+// What the waits are made of: the first wait, and the spread in [-1, 1] of this one (see retryWaitMs).
+struct Pacing {
+    std::int64_t firstWaitMs;
+    double spread;
+};
+
+// The step after attempt `attempt` (1-based, at most kMaxAttempts) came to `outcome` with `held` in the sink.
+// A mismatched range is asked again at once: the next attempt asks differently, so there is nothing to wait for.
+Step next(const Outcome& outcome, int attempt, const Held& held, const Pacing& pacing);
 
 // "Retry-After": delay-seconds, or an HTTP date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT") taken
 // against `nowUnixSeconds`. The seconds to wait (0 for a date in the past), nullopt when unreadable.

@@ -1,7 +1,9 @@
 // The download engine: attempts, waits, resumption (HttpDownloader::transfer).
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "base/exception.h"
 #include "base/logger.h"
+#include "zu/net/exchange.h"
 #include "zu/net/httpdownloader.h"
 #include "zu/net/neterrors.h"
 #include "zu/net/retryrules.h"
@@ -16,8 +19,6 @@
 
 namespace zu::net {
 namespace {
-
-std::int64_t nowMs() { return static_cast<std::int64_t>(GetTickCount64()); }
 
 std::int64_t unixSeconds() {
     FILETIME ft;
@@ -36,14 +37,6 @@ double spread() {
     x ^= x >> 33;
     return static_cast<double>(x % 2001) / 1000.0 - 1.0;
 }
-
-// A failed attempt that another attempt may mend.
-struct Failure {
-    std::exception_ptr error;
-    bool inBody = false;                     // the answer had come; its body broke off
-    std::optional<std::int64_t> retryAfter;  // the server's "Retry-After", in seconds
-    bool noWait = false;                     // the next attempt asks differently; no reason to wait
-};
 
 bool isTransient(const std::exception_ptr& error) {
     try {
@@ -75,191 +68,197 @@ std::string tooLarge(std::int64_t limit) {
     return cat({"The download is larger than the limit of ", std::to_string(limit), " bytes."});
 }
 
+[[noreturn]] void failDeadline(const Uri& uri, std::int64_t limitMs) {
+    failDownload(uri, cat({"The download took longer than the limit of ", secondsText(limitMs), " s."}));
+}
+
 class Deadline {
 public:
-    Deadline(const Uri& uri, std::int64_t limitMs) : uri_(uri), limitMs_(limitMs), end_(nowMs() + limitMs) {}
+    Deadline(const Uri& uri, std::int64_t limitMs, std::function<std::int64_t()> now)
+        : uri_(uri), limitMs_(limitMs), now_(std::move(now)), end_(now_() + limitMs) {}
     std::int64_t end() const { return end_; }
-    std::int64_t remaining() const { return end_ - nowMs(); }
+    std::int64_t remaining() const { return end_ - now_(); }
     void check() const {
-        if (remaining() < 0)
-            failDownload(uri_, cat({"The download took longer than the limit of ", secondsText(limitMs_), " s."}));
+        if (remaining() < 0) failDeadline(uri_, limitMs_);
     }
 
 private:
     const Uri& uri_;
     std::int64_t limitMs_;
+    std::function<std::int64_t()> now_;
     std::int64_t end_;
 };
 
-// Closes the request first, then its body stream, on every way out of an attempt.
-struct Exchange {
-    std::unique_ptr<HttpRequest> request;
-    std::unique_ptr<InputStream> body;
-    ~Exchange() { end(); }
-    void end() noexcept {
-        if (request) request->close();
-        if (body) {
-            try {
-                body->close();
-            } catch (...) {
-                logger::log(logger::WARN, "Closing the response stream failed: " + messageOf(std::current_exception()));
-            }
+// What an attempt came to, with what the log and the errors after it need.
+struct Attempt {
+    Outcome outcome;
+    int status = 0;            // the answer to return (Complete, Answered)
+    std::exception_ptr error;  // why it did not complete: the cause of a later error
+};
+
+Attempt ended(Outcome::Kind kind, std::exception_ptr error, int status = 0) {
+    return {{kind, std::nullopt}, status, std::move(error)};
+}
+
+// The attempts of one download, one at a time, and what they got of the content between them.
+class Runner {
+public:
+    Runner(HttpDownloader& downloader, const Uri& uri, HttpDownloader::Sink& sink, const Deadline& deadline)
+        : downloader_(downloader), uri_(uri), sink_(sink), deadline_(deadline) {}
+    const Held& held() const noexcept { return held_; }
+
+    // One attempt as the step before it planned: Retry (the first), Resume or StartOver. A failure no
+    // attempt mends (not transient, the limits, the sink) raises the download's error at once.
+    Attempt run(Action plan) {
+        if (plan == Action::StartOver) dropHeld();
+        const bool resume = plan == Action::Resume;
+        if (resume)
+            logger::info(cat({"Resuming ", uri_.text(), " at byte ", std::to_string(held_.bytes), " of ",
+                              std::to_string(held_.total)}));
+        Exchange exchange(downloader_);
+        try {
+            exchange.send(uri_, [&](HttpRequest& request) {
+                request.setReadDeadline(static_cast<unsigned long long>(deadline_.end()));
+                if (resume) {
+                    request.addHeader(cat({"Range: bytes=", std::to_string(held_.bytes), "-"}));
+                    request.addHeader(cat({"If-Range: ", held_.validator}));
+                }
+            });
+        } catch (...) {
+            if (!isTransient(std::current_exception()))
+                fail(std::current_exception(), "Getting an input stream for ", uri_, " failed");
+            return ended(Outcome::Kind::Refused, std::current_exception());
         }
-        request.reset();
-        body.reset();
+        logger::info("Response callback is ok");
+        return answer(exchange, resume);
     }
+
+private:
+    // Whether the answer is the content, the rest of it, or why not.
+    Attempt answer(Exchange& exchange, bool resume) {
+        HttpRequest& request = exchange.request();
+        const HttpHeaders& headers = request.responseHeaders();
+        const int status = request.statusCode();
+        if (status == 200) {
+            if (held_.bytes > 0) {
+                logger::log(logger::WARN, cat({"The server sent ", uri_.text(), " whole: starting over"}));
+                dropHeld();
+            }
+            held_.total = parseCount(headers.find("Content-Length").value_or("")).value_or(-1);
+            held_.validator = rangeValidator(headers);
+            return take(exchange);
+        }
+        if (status == 206 && resume) {
+            const std::string text = headers.find("Content-Range").value_or("");
+            const auto range = parseContentRange(text);
+            const auto length = parseCount(headers.find("Content-Length").value_or(""));
+            if (range && continuesAt(*range, held_.bytes, held_.total) &&
+                (!length || *length == held_.total - held_.bytes))
+                return take(exchange);
+            return mismatch(
+                std::make_exception_ptr(IOException(cat({"The server's range \"", text, "\" does not continue the ",
+                                                         std::to_string(held_.total), " bytes held"}))));
+        }
+        if (status == 416 && resume)
+            return mismatch(std::make_exception_ptr(HttpStatusException(status, request.finalUri().text())));
+        exchange.logNotOk();
+        const bool transient = isTransientStatus(status);
+        Attempt answered =
+            ended(transient ? Outcome::Kind::Refused : Outcome::Kind::Answered,
+                  std::make_exception_ptr(HttpStatusException(status, request.finalUri().text())), status);
+        if (auto wait = headers.find("Retry-After"); wait && transient)
+            answered.outcome.retryAfterSeconds = parseRetryAfter(*wait, unixSeconds());
+        return answered;
+    }
+
+    // Never mixes two versions: what is held goes, and the next attempt asks for all.
+    Attempt mismatch(std::exception_ptr error) {
+        dropHeld();
+        held_.validator.clear();
+        return ended(Outcome::Kind::Mismatch, std::move(error));
+    }
+
+    void dropHeld() {
+        sink_.restart();
+        held_.bytes = 0;
+    }
+
+    // The body into the sink, after what is held.
+    Attempt take(Exchange& exchange) {
+        const std::int64_t limit = downloader_.limits().maxBytes;
+        if (held_.total > limit) failDownload(uri_, tooLarge(limit));
+        InputStream* body = nullptr;
+        try {
+            body = &exchange.openBody(HttpDownloader::Position{held_.bytes, held_.total, reported_});
+        } catch (...) {
+            fail(std::current_exception(), "Getting an input stream for ", uri_, " failed");
+        }
+        if (!opened_) {
+            sink_.open();
+            opened_ = true;
+        }
+        if (buffer_.empty()) buffer_.resize(copyBufferSize);
+        for (;;) {
+            std::size_t n = 0;
+            try {
+                n = body->read(buffer_.data(), buffer_.size());
+            } catch (...) {
+                if (!isTransient(std::current_exception()))
+                    fail(std::current_exception(), "Downloading ", uri_, " failed");
+                return ended(Outcome::Kind::BrokeOff, std::current_exception());
+            }
+            if (n == 0) break;
+            if (held_.bytes + static_cast<std::int64_t>(n) > limit) failDownload(uri_, tooLarge(limit));
+            sink_.write(buffer_.data(), n);
+            held_.bytes += static_cast<std::int64_t>(n);
+            reported_ = std::max(reported_, held_.bytes);
+            deadline_.check();
+        }
+        sink_.finish();
+        return ended(Outcome::Kind::Complete, nullptr, 200);
+    }
+
+    HttpDownloader& downloader_;
+    const Uri& uri_;
+    HttpDownloader::Sink& sink_;
+    const Deadline& deadline_;
+    Held held_;
+    std::int64_t reported_ = 0;  // the highest running total told to a progress counter
+    bool opened_ = false;
+    std::vector<char> buffer_;
 };
 
 }  // namespace
 
-int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
-    const Deadline deadline(uri, limits_.deadlineMs);
-    std::int64_t held = 0;      // bytes of the current content in the sink
-    std::int64_t total = -1;    // the content's announced length
-    std::int64_t reported = 0;  // the highest running total told to a progress counter
-    std::string validator;      // what names this version of the content for "If-Range"
-    bool opened = false;
-    std::vector<char> buffer;
+HttpDownloader::Clock HttpDownloader::systemClock() {
+    return {[] { return static_cast<std::int64_t>(GetTickCount64()); }, &Thread::pause};
+}
 
+int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
+    const Deadline deadline(uri, limits_.deadlineMs, clock_.now);
+    Runner runner(*this, uri, sink, deadline);
+    Action plan = Action::Retry;
     for (int attempt = 1;; ++attempt) {
         deadline.check();
-        const bool resume = held > 0 && total > 0 && !validator.empty();
-        if (held > 0 && !resume) {
-            // Nothing proves a new answer would be the same content: start over.
-            sink.restart();
-            held = 0;
-        }
-        if (resume)
-            logger::info(
-                cat({"Resuming ", uri.text(), " at byte ", std::to_string(held), " of ", std::to_string(total)}));
-
-        Failure failure;
-        Exchange exchange;
-        try {
-            logger::info("Performing request");
-            exchange.request = createRequest(uri);
-            exchange.request->setReadDeadline(static_cast<unsigned long long>(deadline.end()));
-            logger::info("Got the client");
-            if (resume) {
-                exchange.request->addHeader(cat({"Range: bytes=", std::to_string(held), "-"}));
-                exchange.request->addHeader(cat({"If-Range: ", validator}));
-            }
-            logger::info("Get input stream from http client");
-            exchange.request->execute();
-        } catch (...) {
-            if (!isTransient(std::current_exception()))
-                fail(std::current_exception(), "Getting an input stream for ", uri, " failed");
-            failure.error = std::current_exception();
-        }
-
-        if (!failure.error) {
-            logger::info("Response callback is ok");
-            HttpRequest& request = *exchange.request;
-            const HttpHeaders& headers = request.responseHeaders();
-            const int status = request.statusCode();
-            const std::optional<std::int64_t> length = parseCount(headers.find("Content-Length").value_or(""));
-            bool takeBody = false;
-            if (status == 200) {
-                if (held > 0) {
-                    logger::log(logger::WARN, cat({"The server sent ", uri.text(), " whole: starting over"}));
-                    sink.restart();
-                    held = 0;
-                }
-                total = length.value_or(-1);
-                validator = rangeValidator(headers);
-                takeBody = true;
-            } else if (status == 206 && resume) {
-                auto range = parseContentRange(headers.find("Content-Range").value_or(""));
-                if (range && continuesAt(*range, held, total) && (!length || *length == total - held)) {
-                    takeBody = true;
-                } else {
-                    // Never mixes two versions: what is held goes, and the next attempt asks for all.
-                    sink.restart();
-                    held = 0;
-                    validator.clear();
-                    failure.error = std::make_exception_ptr(
-                        IOException(cat({"The server's range \"", headers.find("Content-Range").value_or(""),
-                                         "\" does not continue the ", std::to_string(total), " bytes held"})));
-                    failure.noWait = true;
-                }
-            } else if (status == 416 && resume) {
-                sink.restart();
-                held = 0;
-                validator.clear();
-                failure.error = std::make_exception_ptr(HttpStatusException(status, request.finalUri().text()));
-                failure.noWait = true;
-            } else {
-                logger::log(logger::WARN, "Response callback is not ok");
-                logger::log(logger::WARN,
-                            cat({"The server answered ", statusLine(status), " for ", request.finalUri().text()}));
-                if (!isTransientStatus(status)) {
-                    // Bytes held from an earlier answer cannot be completed now.
-                    if (held > 0)
-                        fail(std::make_exception_ptr(HttpStatusException(status, request.finalUri().text())),
-                             "Getting an input stream for ", uri, " failed");
-                    return status;
-                }
-                failure.error = std::make_exception_ptr(HttpStatusException(status, request.finalUri().text()));
-                if (auto wait = headers.find("Retry-After")) failure.retryAfter = parseRetryAfter(*wait, unixSeconds());
-            }
-
-            if (takeBody) {
-                if (total > limits_.maxBytes) failDownload(uri, tooLarge(limits_.maxBytes));
-                try {
-                    exchange.body = wrapStream(request.bodyStream(), headers, Position{held, total, reported});
-                } catch (...) {
-                    fail(std::current_exception(), "Getting an input stream for ", uri, " failed");
-                }
-                if (!opened) {
-                    sink.open();
-                    opened = true;
-                }
-                if (buffer.empty()) buffer.resize(copyBufferSize);
-                for (;;) {
-                    std::size_t n = 0;
-                    try {
-                        n = exchange.body->read(buffer.data(), buffer.size());
-                    } catch (...) {
-                        if (!isTransient(std::current_exception()))
-                            fail(std::current_exception(), "Downloading ", uri, " failed");
-                        failure.error = std::current_exception();
-                        failure.inBody = true;
-                        break;
-                    }
-                    if (n == 0) break;
-                    if (held + static_cast<std::int64_t>(n) > limits_.maxBytes)
-                        failDownload(uri, tooLarge(limits_.maxBytes));
-                    sink.write(buffer.data(), n);
-                    held += static_cast<std::int64_t>(n);
-                    if (held > reported) reported = held;
-                    deadline.check();
-                }
-                if (!failure.error) {
-                    sink.finish();
-                    return 200;
-                }
-            }
-        }
-
-        exchange.end();  // no connection is held through the wait
+        const Attempt result = runner.run(plan);
+        const Step step = next(result.outcome, attempt, runner.held(), Pacing{limits_.firstWaitMs, spread()});
+        if (step.action == Action::Done) return result.status;
+        // Bytes held from an earlier answer cannot be completed now.
+        if (step.action == Action::Abandon) fail(result.error, "Getting an input stream for ", uri, " failed");
         const std::string prefix =
             cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts), " for ",
-                 uri.text(), " failed: ", messageOf(failure.error)});
-        if (attempt == kMaxAttempts) {
+                 uri.text(), " failed: ", messageOf(result.error)});
+        if (step.action == Action::GiveUp) {
             logger::log(logger::ERROR_, cat({prefix, "; giving up"}));
-            fail(failure.error, failure.inBody ? "Downloading " : "Getting an input stream for ", uri,
+            fail(result.error,
+                 result.outcome.kind == Outcome::Kind::BrokeOff ? "Downloading " : "Getting an input stream for ", uri,
                  cat({" failed after ", std::to_string(attempt), " attempts"}));
         }
-        std::optional<std::int64_t> retryAfterMs;
-        if (failure.retryAfter) retryAfterMs = *failure.retryAfter * limits_.firstWaitMs;
-        const std::int64_t wait =
-            failure.noWait ? 0 : retryWaitMs(attempt, limits_.firstWaitMs, spread(), retryAfterMs);
-        logger::log(logger::WARN, cat({prefix, "; trying again in ", secondsText(wait), " s"}));
-        if (wait > deadline.remaining())
-            failDownload(uri,
-                         cat({"The download took longer than the limit of ", secondsText(limits_.deadlineMs), " s."}));
-        if (!Thread::pause(std::chrono::milliseconds(wait)))
-            fail(failure.error, "Downloading ", uri, " was given up: the program is ending");
+        logger::log(logger::WARN, cat({prefix, "; trying again in ", secondsText(step.waitMs), " s"}));
+        if (step.waitMs > deadline.remaining()) failDeadline(uri, limits_.deadlineMs);
+        if (!clock_.sleep(std::chrono::milliseconds(step.waitMs)))
+            fail(result.error, "Downloading ", uri, " was given up: the program is ending");
+        plan = step.action;
     }
 }
 

@@ -344,6 +344,129 @@ TEST(RetryRules, WaitsDoubleWithASpreadOfAFifthAndTheServersWishIsCapped) {
     }
 }
 
+const char* actionName(Action action) {
+    switch (action) {
+        case Action::Done: return "Done";
+        case Action::Abandon: return "Abandon";
+        case Action::GiveUp: return "GiveUp";
+        case Action::Retry: return "Retry";
+        case Action::Resume: return "Resume";
+        case Action::StartOver: return "StartOver";
+    }
+    return "?";
+}
+
+// Every outcome at the first attempt, the one before the last and the last, with nothing held, a resumable
+// part, and parts that cannot be resumed (no validator, no length).
+TEST(RetryRules, TheStepAfterEachOutcomeAtEachAttemptBoundary) {
+    using Kind = Outcome::Kind;
+    const Held none;
+    const Held resumable{120000, 300000, "\"v1\""};
+    const Held noValidator{120000, 300000, ""};
+    const Held noLength{120000, -1, "\"v1\""};
+    struct Case {
+        Kind kind;
+        int attempt;
+        Held held;
+        Action action;
+        std::int64_t waitMs;
+    };
+    const Case cases[] = {
+        {Kind::Complete, 1, none, Action::Done, 0},
+        {Kind::Complete, 4, resumable, Action::Done, 0},
+        {Kind::Complete, 5, resumable, Action::Done, 0},
+        {Kind::Answered, 1, none, Action::Done, 0},
+        {Kind::Answered, 5, none, Action::Done, 0},
+        {Kind::Answered, 2, resumable, Action::Abandon, 0},
+        {Kind::Answered, 5, resumable, Action::Abandon, 0},
+        {Kind::Refused, 1, none, Action::Retry, 1000},
+        {Kind::Refused, 4, none, Action::Retry, 8000},
+        {Kind::Refused, 5, none, Action::GiveUp, 0},
+        {Kind::Refused, 1, resumable, Action::Resume, 1000},
+        {Kind::Refused, 4, resumable, Action::Resume, 8000},
+        {Kind::Refused, 5, resumable, Action::GiveUp, 0},
+        {Kind::Refused, 2, noValidator, Action::StartOver, 2000},
+        {Kind::BrokeOff, 1, none, Action::Retry, 1000},
+        {Kind::BrokeOff, 1, resumable, Action::Resume, 1000},
+        {Kind::BrokeOff, 4, resumable, Action::Resume, 8000},
+        {Kind::BrokeOff, 5, resumable, Action::GiveUp, 0},
+        {Kind::BrokeOff, 1, noValidator, Action::StartOver, 1000},
+        {Kind::BrokeOff, 4, noLength, Action::StartOver, 8000},
+        {Kind::BrokeOff, 5, noValidator, Action::GiveUp, 0},
+        {Kind::Mismatch, 1, none, Action::Retry, 0},
+        {Kind::Mismatch, 4, none, Action::Retry, 0},
+        {Kind::Mismatch, 5, none, Action::GiveUp, 0},
+        // Past the last attempt there is nothing more to try.
+        {Kind::Refused, 6, none, Action::GiveUp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " at attempt " << c.attempt << " holding "
+                                        << c.held.bytes << "/" << c.held.total << " " << c.held.validator);
+        const Step step = next(Outcome{c.kind, std::nullopt}, c.attempt, c.held, Pacing{1000, 0.0});
+        EXPECT_STREQ(actionName(step.action), actionName(c.action));
+        EXPECT_EQ(step.waitMs, c.waitMs);
+    }
+}
+
+// The server's wish replaces the doubling, in first waits, capped at 30 of them (also far beyond what a
+// millisecond count holds); the spread moves only the doubled waits.
+TEST(RetryRules, TheWaitOfAStepFollowsTheServerElseDoublesWithTheSpread) {
+    struct Case {
+        int attempt;
+        std::optional<std::int64_t> retryAfterSeconds;
+        Pacing pacing;
+        std::int64_t waitMs;
+    };
+    const Case cases[] = {
+        {1, 3, {1000, 0.0}, 3000},
+        {4, 3, {1000, 1.0}, 3000},
+        {1, 0, {1000, 0.5}, 0},
+        {2, 30, {1000, 0.0}, 30000},
+        {2, 31, {1000, 0.0}, 30000},
+        {1, 999999999999999999, {1000, 0.0}, 30000},
+        {1, 3, {10, 0.0}, 30},
+        {2, std::nullopt, {1000, 1.0}, 2400},
+        {3, std::nullopt, {1000, -1.0}, 3200},
+        {1, std::nullopt, {10, 0.0}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.attempt << " " << c.retryAfterSeconds.value_or(-1) << " "
+                                        << c.pacing.firstWaitMs << " " << c.pacing.spread);
+        const Step step = next(Outcome{Outcome::Kind::Refused, c.retryAfterSeconds}, c.attempt, Held{}, c.pacing);
+        EXPECT_EQ(step.action, Action::Retry);
+        EXPECT_EQ(step.waitMs, c.waitMs);
+    }
+    const Held resumable{10, 20, "\"v1\""};
+    EXPECT_EQ(next(Outcome{Outcome::Kind::Refused, 3}, 1, resumable, Pacing{1000, 0.0}).waitMs, 3000);
+    EXPECT_EQ(next(Outcome{Outcome::Kind::Refused, 3}, 5, resumable, Pacing{1000, 0.0}).action, Action::GiveUp);
+}
+
+// Five attempts at most, whatever failed: four steps try again, the fifth gives up.
+TEST(RetryRules, EveryFailureGivesUpAtTheFifthAttempt) {
+    using Kind = Outcome::Kind;
+    for (Kind kind : {Kind::Refused, Kind::BrokeOff, Kind::Mismatch}) {
+        int tries = 0;
+        int attempt = 1;
+        for (; next(Outcome{kind, std::nullopt}, attempt, Held{}, Pacing{1000, 0.0}).action != Action::GiveUp;
+             ++attempt)
+            ++tries;
+        EXPECT_EQ(tries, 4) << static_cast<int>(kind);
+        EXPECT_EQ(attempt, 5) << static_cast<int>(kind);
+    }
+}
+
+TEST(RetryRules, OnlyANamedVersionOfAKnownLengthIsResumed) {
+    struct Case {
+        Held held;
+        bool resumable;
+    };
+    for (const Case& c : {Case{{1, 2, "\"v1\""}, true}, Case{{1, 2, "Sun, 06 Nov 1994 08:49:37 GMT"}, true},
+                          Case{{0, 2, "\"v1\""}, false}, Case{{1, 2, ""}, false}, Case{{1, -1, "\"v1\""}, false},
+                          Case{{1, 0, "\"v1\""}, false}}) {
+        EXPECT_EQ(c.held.resumable(), c.resumable) << c.held.bytes << "/" << c.held.total << " " << c.held.validator;
+    }
+}
+
 TEST(RetryRules, RetryAfterIsSecondsOrAnHttpDate) {
     const std::int64_t now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
     struct Case {

@@ -28,7 +28,36 @@ namespace {
 using Response = HttpServer::Response;
 constexpr std::size_t kSize = 300000;
 
-// Short waits: 10 ms before the second attempt instead of a second.
+// Waits that are counted, not spent: on this clock time passes only in the waits, each at once. It starts
+// at the system's tick, as the reads' own deadline counts. From the wait numbered `quitAt` on (1-based; 0
+// for never) the program is ending.
+class FakeClock {
+public:
+    HttpDownloader::Clock clock() {
+        return {[this] { return start_ + slept_; },
+                [this](std::chrono::milliseconds wait) {
+                    waits.push_back(wait.count());
+                    if (quitAt != 0 && waits.size() >= quitAt) return false;
+                    slept_ += wait.count();
+                    return true;
+                }};
+    }
+    std::vector<std::int64_t> waits;
+    std::size_t quitAt = 0;
+
+private:
+    std::int64_t start_ = static_cast<std::int64_t>(GetTickCount64());
+    std::int64_t slept_ = 0;
+};
+
+HttpDownloader downloader(FakeClock& time, float timeoutSeconds = HttpRequest::defaultTimeout) {
+    HttpDownloader d(timeoutSeconds);
+    d.setClock(time.clock());
+    return d;
+}
+
+// Short waits: 10 ms before the second attempt instead of a second (for the log lines; most tests count them
+// on a FakeClock instead of spending them).
 class Transfer : public testing::Test {
 protected:
     test::EnvSetting waits{L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"10"};
@@ -145,9 +174,11 @@ TEST_F(Transfer, RecoversFromEveryTransientFault) {
         server.serveSequence("/f", c.responses);
         TempFolder dir;
         test::LogCapture log;
-        EXPECT_EQ(HttpDownloader(1.0f).downloadFile(Uri::parse(server.url("/f")), dir / "f.bin"), 200);
+        FakeClock time;
+        EXPECT_EQ(downloader(time, 1.0f).downloadFile(Uri::parse(server.url("/f")), dir / "f.bin"), 200);
         EXPECT_TRUE(sameBytes(test::readFile(dir / "f.bin"), c.expected));
         EXPECT_EQ(asked(server, c.asked), c.asked);
+        EXPECT_EQ(time.waits.size(), c.asked.size() - 1) << "one wait between two attempts";
         const std::string url = server.url("/f");
         bool logged = false;
         for (const auto& line : log.lines())
@@ -164,7 +195,8 @@ TEST_F(Transfer, LogsTheResumptionAndTheWait) {
                                 whole(body, {{"ETag", kEtag}})});
     test::LogCapture log;
     const std::string url = server.url("/f");
-    EXPECT_TRUE(sameBytes(HttpDownloader().read(url), body));
+    FakeClock time;
+    EXPECT_TRUE(sameBytes(downloader(time).read(url), body));
     // Retry-After 3 counts in first waits: 3 x 10 ms.
     EXPECT_TRUE(log.contains("WARN: Download attempt 1 of 5 for " + url +
                              " failed: The server answered 503 "
@@ -179,8 +211,10 @@ TEST_F(Transfer, DoesNotRetryWhatIsNotTransient) {
         HttpServer server;
         server.serve("/f", status(code));
         TempFolder dir;
-        EXPECT_EQ(HttpDownloader().downloadFile(Uri::parse(server.url("/f")), dir / "f.bin"), code);
+        FakeClock time;
+        EXPECT_EQ(downloader(time).downloadFile(Uri::parse(server.url("/f")), dir / "f.bin"), code);
         EXPECT_EQ(server.requestCount("/f"), 1u) << code;
+        EXPECT_TRUE(time.waits.empty()) << code;
         EXPECT_FALSE(win32::pathExists(dir / "f.bin")) << code;
     }
 }
@@ -203,20 +237,102 @@ TEST_F(Transfer, AfterTheLastAttemptTheErrorCountsThemAndKeepsTheCause) {
         server.serve("/f", c.response);
         const std::string url = server.url("/f");
         test::LogCapture log;
+        FakeClock time;
         try {
-            HttpDownloader().read(url);
+            downloader(time).read(url);
             FAIL() << "no exception";
         } catch (const zu::ZUDownloadException& e) {
             EXPECT_THAT(e.message(), HasSubstr(url + c.message));
             EXPECT_THAT(e.causeMessage(), HasSubstr(c.cause));
         }
         EXPECT_EQ(server.requestCount("/f"), 5u);
+        EXPECT_EQ(time.waits.size(), 4u);
         bool gaveUp = false;
         for (const auto& l : log.lines())
             gaveUp = gaveUp || (l.rfind("ERROR: Download attempt 5 of 5 for " + url + " failed: ", 0) == 0 &&
                                 l.find("; giving up") != std::string::npos);
         EXPECT_TRUE(gaveUp);
     }
+}
+
+// The waits at their usual length (a second, doubling), counted on the clock and spent in no real time.
+class TransferWaits : public testing::Test {
+protected:
+    test::EnvSetting waits{L"VELVIN_DOWNLOAD_FIRST_WAIT_MS", L"1000"};
+    FakeClock time;
+};
+
+TEST_F(TransferWaits, FourWaitsDoubleBetweenFiveAttempts) {
+    HttpServer server;
+    server.serve("/f", status(503));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(downloader(time).read(server.url("/f")), zu::ZUDownloadException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "15 s of waits";
+    EXPECT_EQ(server.requestCount("/f"), 5u);
+    ASSERT_EQ(time.waits.size(), 4u);
+    std::int64_t base = 1000;
+    for (std::int64_t wait : time.waits) {
+        EXPECT_GE(wait, base * 8 / 10);
+        EXPECT_LE(wait, base * 12 / 10);
+        base *= 2;
+    }
+}
+
+// The server's "Retry-After" (in seconds), the doubled wait before a resumption, none before asking again
+// for a range that did not continue.
+TEST_F(TransferWaits, EachWaitIsTheOneItsFailureAsks) {
+    const std::string body = nettest::patternBody(kSize);
+    Response wrongRange = status(206, {{"Content-Range", "bytes 0-9/" + std::to_string(kSize)}, {"ETag", kEtag}});
+    HttpServer server;
+    server.serveSequence("/f", {status(503, {{"Retry-After", "3"}}), cutAfter(whole(body, {{"ETag", kEtag}}), 65536),
+                                wrongRange, whole(body, {{"ETag", kEtag}})});
+    test::LogCapture log;
+    const std::string url = server.url("/f");
+    EXPECT_TRUE(sameBytes(downloader(time).read(url), body));
+    EXPECT_EQ(asked(server, {}), (std::vector<std::string>{"- -", "- -", "bytes=65536- " + kEtag, "- -"}));
+    ASSERT_EQ(time.waits.size(), 3u);
+    EXPECT_EQ(time.waits[0], 3000);
+    EXPECT_GE(time.waits[1], 1600);
+    EXPECT_LE(time.waits[1], 2400);
+    EXPECT_EQ(time.waits[2], 0);
+    EXPECT_TRUE(log.contains("WARN: Download attempt 1 of 5 for " + url +
+                             " failed: The server answered 503 Service Unavailable for " + url +
+                             "; trying again in 3 s\n"));
+    EXPECT_TRUE(log.contains("WARN: Download attempt 3 of 5 for " + url + " failed: The server's range \"bytes 0-9/" +
+                             std::to_string(kSize) + "\" does not continue the " + std::to_string(kSize) +
+                             " bytes held; trying again in 0 s\n"));
+}
+
+// The deadline counts the waits: a wait that would pass it is not begun.
+TEST_F(TransferWaits, AWaitPastTheDeadlineEndsTheDownloadBeforeIt) {
+    test::EnvSetting deadline(L"VELVIN_DOWNLOAD_DEADLINE_S", L"10");
+    HttpServer server;
+    server.serve("/f", status(503));
+    try {
+        downloader(time).read(server.url("/f"));
+        FAIL() << "no exception";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(e.message(), "Downloading " + server.url("/f") + " failed");
+        EXPECT_EQ(e.causeMessage(), "The download took longer than the limit of 10 s.");
+    }
+    // 1, 2 and 4 s (each within a fifth) spent; the fourth wait, 8 s, would pass the 10 s.
+    EXPECT_EQ(server.requestCount("/f"), 4u);
+    EXPECT_EQ(time.waits.size(), 3u);
+}
+
+TEST_F(TransferWaits, TheEndOfTheProgramDuringAWaitEndsTheDownload) {
+    time.quitAt = 2;
+    HttpServer server;
+    server.serve("/f", status(503));
+    try {
+        downloader(time).read(server.url("/f"));
+        FAIL() << "no exception";
+    } catch (const zu::ZUDownloadException& e) {
+        EXPECT_EQ(e.message(), "Downloading " + server.url("/f") + " was given up: the program is ending");
+        EXPECT_EQ(e.causeMessage(), "The server answered 503 Service Unavailable for " + server.url("/f"));
+    }
+    EXPECT_EQ(server.requestCount("/f"), 2u);
+    EXPECT_EQ(time.waits.size(), 2u);
 }
 
 TEST_F(Transfer, ProgressContinuesFromTheBytesHeldAndNeverGoesBack) {
@@ -278,8 +394,11 @@ TEST_F(Transfer, APartialAnswerOfTheWrongLengthStartsOver) {
     wrongLength.body = body.substr(120000, 1000);  // Content-Length 1000 where 180000 are due
     server.serveSequence(
         "/f", {cutAfter(whole(body, {{"ETag", kEtag}}), 120000), wrongLength, whole(body, {{"ETag", kEtag}})});
-    EXPECT_TRUE(sameBytes(HttpDownloader().read(server.url("/f")), body));
+    FakeClock time;
+    EXPECT_TRUE(sameBytes(downloader(time).read(server.url("/f")), body));
     EXPECT_EQ(server.requestCount("/f"), 3u);
+    ASSERT_EQ(time.waits.size(), 2u);
+    EXPECT_EQ(time.waits[1], 0) << "the next attempt asks for all at once";
 }
 
 TEST_F(Transfer, ABodyOverTheSizeLimitIsRefused) {
