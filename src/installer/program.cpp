@@ -102,7 +102,7 @@ int Program::run() {
             showErrorBox(nullptr, zu::messageOf(std::current_exception()), std::current_exception());
             throw;
         }
-        application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_);
+        application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_, configCaches_);
         application_->registerPlugin(kWindowPluginName, flashWindow_);
     });
     // The control window belongs to the library: it goes before the library is unloaded, and with it

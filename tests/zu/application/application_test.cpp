@@ -35,9 +35,10 @@ std::string line(const std::string& message) { return "INFO: " + message + "\n";
 // The program's application objects share its table.
 TEST(ZUApplication, PluginTableIsSharedAndCaseSensitive) {
     zu::application::PluginTable table;
+    zu::config::ConfigCaches caches;
     zu::ThreadGroup threads;
-    ZUApplication first("first", table, threads);
-    ZUApplication second("second", table, threads);
+    ZUApplication first("first", table, threads, caches);
+    ZUApplication second("second", table, threads, caches);
     ZUApplication other("other");
     EXPECT_EQ(first.getPlugin("ITableTest"), nullptr);
 
