@@ -24,7 +24,7 @@ constexpr char kWindowPluginName[] = "IApplicationWindow";
 
 Program::Program() {
     try {
-        logFile_.emplace(zu::LogFile::temporaryFolder());
+        logAttachment_.emplace(logFile_.emplace(zu::LogFile::temporaryFolder()));
     } catch (const std::exception& e) {
         zu::logger::info(std::string("No log file: ") + e.what());
     }
