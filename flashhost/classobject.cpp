@@ -8,7 +8,8 @@
 namespace flashhost {
 namespace {
 
-// The one class object of the process; windows are made on any thread that loads it, so it is locked.
+// The one class object of the process, process-wide as the entry points that hand it out and take it
+// back are; windows are made on any thread that loads it, so it is locked.
 struct HeldClassObject {
     Lock lock;
     IClassFactory* factory = nullptr;

@@ -68,6 +68,9 @@ __declspec(dllexport) HWND WINAPI
     return hwnd;
 }
 
+// This and the calls below until FPCCallFunctionA touch the window's own state and control, which belong
+// to the window's thread (the program makes every call there; a listener call runs there too). They take
+// no lock: only the table lookup is shared between threads, and findWindow locks that.
 __declspec(dllexport) HRESULT WINAPI FPCSetEventListener(HWND hwnd, FlashEventListener listener, LPARAM user) {
     flashhost::HostWindow* window = flashhost::findWindow(hwnd);
     if (!window) return E_INVALIDARG;

@@ -11,7 +11,9 @@
 namespace flashhost {
 namespace {
 
-// The table of windows: constant-initialised, so it needs no construction order and no guard.
+// The table of windows: constant-initialised, so it needs no construction order and no guard. It is
+// process-wide because the library's entry points are a C interface that names a window by its HWND alone,
+// from any thread of the process; the lock makes that safe.
 struct WindowEntry {
     HWND hwnd = nullptr;
     Owned<HostWindow> window;

@@ -54,7 +54,7 @@ private:
     char* bytes_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
-    static char empty_[1];
+    static char empty_[1];  // stays NUL: the text of every empty Text, never written
 };
 
 // Joins texts and C strings: join("movie line ", ...).

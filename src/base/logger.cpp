@@ -11,10 +11,13 @@
 
 namespace zu::logger {
 namespace {
+// Tests' replacement for the debugger output.
 std::atomic<Sink> g_sink{nullptr};
 
-// The process's one logger writes to at most one file. The lock is held while a line is written and
-// while the file is changed, so detaching waits for writers in progress: no line reaches a closed file.
+// Which file the lines also go to. The program owns the file and its attachment (a FileAttachment); this
+// is only the slot the logger reads it from, process-wide because the logger is called from every layer
+// and thread without a context to carry it. The lock is held while a line is written and while the file
+// is changed, so detaching waits for writers in progress: no line reaches a closed file.
 struct FileAttachPoint {
     Mutex mutex;
     LineFile* file = nullptr;

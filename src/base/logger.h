@@ -33,6 +33,15 @@ void attachFile(LineFile* file) noexcept;
 // The attached file's path, or empty.
 std::string filePath();
 
+// Attaches `file` for the object's life; whoever owns the file owns this too and lets it go first.
+class FileAttachment {
+public:
+    explicit FileAttachment(LineFile& file) noexcept { attachFile(&file); }
+    ~FileAttachment() { attachFile(nullptr); }
+    FileAttachment(const FileAttachment&) = delete;
+    FileAttachment& operator=(const FileAttachment&) = delete;
+};
+
 // Writes an already formatted message as one line.
 void write(std::string_view level, std::string_view message) noexcept;
 

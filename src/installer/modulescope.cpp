@@ -4,7 +4,6 @@
 #include <objbase.h>
 
 #include "base/exception.h"
-#include "win32/registrykey.h"
 #include "zu/config/configparser.h"
 
 namespace installer {
@@ -23,11 +22,7 @@ SocketsScope::SocketsScope() {
 
 SocketsScope::~SocketsScope() { WSACleanup(); }
 
-SharedObjects::SharedObjects() {
-    win32::RegistryKey::CurrentUser();
-    win32::RegistryKey::LocalMachine();
-    zu::config::ConfigParser::shared();
-}
+SharedObjects::SharedObjects() { zu::config::ConfigParser::shared(); }
 
 ModuleScope::ModuleScope(LibraryLoad& load) : library_(load.take()) {}
 

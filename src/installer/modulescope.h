@@ -30,7 +30,9 @@ public:
     SocketsScope& operator=(const SocketsScope&) = delete;
 };
 
-// The registry root keys and the shared configuration parser: created once, kept for the process.
+// The shared configuration parser (no state; made here so no first use pays for it). The registry roots
+// and the configuration caches need nothing made at start-up: the roots are made on each use and the
+// program owns the caches.
 struct SharedObjects {
     SharedObjects();
 };

@@ -24,7 +24,7 @@ constexpr char kWindowPluginName[] = "IApplicationWindow";
 
 Program::Program() {
     try {
-        logFile_.emplace(zu::LogFile::temporaryFolder());
+        logAttachment_.emplace(logFile_.emplace(zu::LogFile::temporaryFolder()));
     } catch (const std::exception& e) {
         zu::logger::info(std::string("No log file: ") + e.what());
     }
@@ -102,7 +102,7 @@ int Program::run() {
             showErrorBox(nullptr, zu::messageOf(std::current_exception()), std::current_exception());
             throw;
         }
-        application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_);
+        application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_, configCaches_);
         application_->registerPlugin(kWindowPluginName, flashWindow_);
     });
     // The control window belongs to the library: it goes before the library is unloaded, and with it

@@ -1,8 +1,8 @@
 #pragma once
 // The program object, apart from the Windows entry point so that tests can see the pieces. It owns
-// everything that runs: the session's log file, the instance mutex, the plug-in table, the event
-// channel to the window thread, the windows, the control library and every thread it starts, which
-// are all joined before the rest goes.
+// everything that runs: the session's log file and its place in the logger, the instance mutex, the
+// plug-in table, the configuration caches, the event channel to the window thread, the windows, the
+// control library and every thread it starts, which are all joined before the rest goes.
 #include <memory>
 #include <optional>
 
@@ -12,6 +12,7 @@
 #include "installer/programevents.h"
 #include "installer/singleinstance.h"
 #include "zu/application/installerapplication.h"
+#include "zu/config/configcaches.h"
 #include "zu/logfile.h"
 #include "zu/threadgroup.h"
 
@@ -45,8 +46,11 @@ private:
     // Members go in reverse order: the threads are joined first, while all they use is still there;
     // the log file is closed last.
     std::optional<zu::LogFile> logFile_;
+    std::optional<zu::logger::FileAttachment> logAttachment_;
     std::optional<SingleInstance> instance_;
     zu::application::PluginTable plugins_;
+    // Read by script calls on the window thread and by installation workers.
+    zu::config::ConfigCaches configCaches_;
     std::optional<ProgramEvents> events_;
     std::optional<InstallerWindow> statusWindow_;
     std::optional<ModuleScope> module_;

@@ -41,40 +41,18 @@ RegistryKey::~RegistryKey() {
     if (systemKey_) handle_.release();  // the predefined roots are never closed
 }
 
-RegistryKey& RegistryKey::root(HKEY handle) {
-    // Created on first use and never destroyed: other threads may still read through them at exit.
+RegistryKey RegistryKey::root(HKEY handle) {
     auto index = static_cast<size_t>(reinterpret_cast<uintptr_t>(handle) & 0x0FFFFFFF);
-    return *new RegistryKey(handle, kRootNames[index], true, true);
+    return RegistryKey(handle, kRootNames[index], true, true);
 }
 
-RegistryKey& RegistryKey::ClassesRoot() {
-    static RegistryKey& k = root(HKEY_CLASSES_ROOT);
-    return k;
-}
-RegistryKey& RegistryKey::CurrentUser() {
-    static RegistryKey& k = root(HKEY_CURRENT_USER);
-    return k;
-}
-RegistryKey& RegistryKey::LocalMachine() {
-    static RegistryKey& k = root(HKEY_LOCAL_MACHINE);
-    return k;
-}
-RegistryKey& RegistryKey::Users() {
-    static RegistryKey& k = root(HKEY_USERS);
-    return k;
-}
-RegistryKey& RegistryKey::PerformanceData() {
-    static RegistryKey& k = root(HKEY_PERFORMANCE_DATA);
-    return k;
-}
-RegistryKey& RegistryKey::CurrentConfig() {
-    static RegistryKey& k = root(HKEY_CURRENT_CONFIG);
-    return k;
-}
-RegistryKey& RegistryKey::DynData() {
-    static RegistryKey& k = root(HKEY_DYN_DATA);
-    return k;
-}
+RegistryKey RegistryKey::ClassesRoot() { return root(HKEY_CLASSES_ROOT); }
+RegistryKey RegistryKey::CurrentUser() { return root(HKEY_CURRENT_USER); }
+RegistryKey RegistryKey::LocalMachine() { return root(HKEY_LOCAL_MACHINE); }
+RegistryKey RegistryKey::Users() { return root(HKEY_USERS); }
+RegistryKey RegistryKey::PerformanceData() { return root(HKEY_PERFORMANCE_DATA); }
+RegistryKey RegistryKey::CurrentConfig() { return root(HKEY_CURRENT_CONFIG); }
+RegistryKey RegistryKey::DynData() { return root(HKEY_DYN_DATA); }
 
 void RegistryKey::close() noexcept {
     if (!systemKey_) handle_.reset();

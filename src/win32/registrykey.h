@@ -23,14 +23,15 @@ enum class RegistryValueKind : int {
 
 class RegistryKey {
 public:
-    // The seven predefined roots; they live for the whole process and are never closed.
-    static RegistryKey& ClassesRoot();
-    static RegistryKey& CurrentUser();
-    static RegistryKey& LocalMachine();
-    static RegistryKey& Users();
-    static RegistryKey& PerformanceData();
-    static RegistryKey& CurrentConfig();
-    static RegistryKey& DynData();
+    // The seven predefined roots, made afresh on each call: a predefined handle is never opened or closed,
+    // so a root holds nothing that needs keeping and the process keeps none.
+    static RegistryKey ClassesRoot();
+    static RegistryKey CurrentUser();
+    static RegistryKey LocalMachine();
+    static RegistryKey Users();
+    static RegistryKey PerformanceData();
+    static RegistryKey CurrentConfig();
+    static RegistryKey DynData();
 
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
@@ -60,7 +61,7 @@ public:
 
 private:
     RegistryKey(HKEY handle, std::string name, bool systemKey, bool writable);
-    static RegistryKey& root(HKEY handle);
+    static RegistryKey root(HKEY handle);
 
     UniqueKey handle_;
     std::string name_;

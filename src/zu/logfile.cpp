@@ -101,10 +101,9 @@ LogFile::LogFile(const std::string& folder, const SYSTEMTIME& now) {
     }
     if (!file_) throw IOException("Cannot create the log file " + base + ".log: every name is taken");
     pruneLogFiles(folder, kKept, path_);
-    logger::attachFile(this);
 }
 
-LogFile::~LogFile() { logger::attachFile(nullptr); }
+LogFile::~LogFile() = default;
 
 void LogFile::writeLine(std::string_view level, std::string_view message) noexcept {
     try {

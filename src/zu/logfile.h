@@ -2,7 +2,8 @@
 // The session's log file: %TEMP%\VelvinDesktopInstaller_<yyyyMMdd_HHmmss>.log, UTF-8, one line per logged
 // message with the local time and the thread id. Each line is written with one call straight to the file,
 // so a crash loses nothing that was logged. Opening it removes all but the newest ten of its kind.
-//   zu::LogFile log(zu::LogFile::temporaryFolder());   // attached to the logger until destroyed
+//   zu::LogFile log(zu::LogFile::temporaryFolder());
+//   zu::logger::FileAttachment attached(log);           // the logger writes to it until this goes
 #include <windows.h>
 
 #include <string>
@@ -19,7 +20,7 @@ public:
     static constexpr int kKept = 10;
 
     // Creates a new log file in `folder` named after `now` (a second copy started in the same second gets
-    // "_2", "_3", ...), prunes old ones and attaches it to the logger. Raises zu::IOException.
+    // "_2", "_3", ...) and prunes old ones. Raises zu::IOException.
     explicit LogFile(const std::string& folder, const SYSTEMTIME& now);
     explicit LogFile(const std::string& folder);
     ~LogFile();

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(RegistryKeyTest, RootNamesAndFlags) {
     struct Case {
-        RegistryKey& key;
+        RegistryKey key;
         const char* name;
     } cases[] = {
         {RegistryKey::ClassesRoot(), "HKEY_CLASSES_ROOT"},

@@ -47,6 +47,7 @@ TEST(LogFile, EveryLoggedLineIsInTheFileAtOnceWithTimeAndThread) {
     std::string path;
     {
         zu::LogFile log(test::u8string(folder.path()), at(15, 30, 7));
+        zu::logger::FileAttachment attached(log);
         path = log.path();
         EXPECT_EQ(path, logIn(folder, "VelvinDesktopInstaller_20261216_153007.log"));
         EXPECT_EQ(zu::logger::filePath(), path);
@@ -82,7 +83,9 @@ TEST(LogFile, ASecondCopyInTheSameSecondGetsItsOwnFile) {
     EXPECT_EQ(first.path(), logIn(folder, "VelvinDesktopInstaller_20261216_090500.log"));
     EXPECT_EQ(second.path(), logIn(folder, "VelvinDesktopInstaller_20261216_090500_2.log"));
     EXPECT_EQ(third.path(), logIn(folder, "VelvinDesktopInstaller_20261216_090500_3.log"));
-    // The newest attached file takes the lines.
+    // The attached file takes the lines; the others are left alone.
+    EXPECT_EQ(zu::logger::filePath(), "");
+    zu::logger::FileAttachment attached(third);
     zu::logger::info("third");
     EXPECT_NE(test::readFile(third.path()).find("INFO: third"), std::string::npos);
     EXPECT_EQ(test::readFile(first.path()), "");

@@ -29,15 +29,20 @@ ZUApplication::ZUApplication(std::string name)
     : name_(std::move(name)),
       ownPlugins_(std::make_unique<PluginTable>()),
       plugins_(*ownPlugins_),
+      ownCaches_(std::make_unique<zu::config::ConfigCaches>()),
+      caches_(*ownCaches_),
       ownThreads_(std::make_unique<zu::ThreadGroup>()),
       threads_(*ownThreads_) {}
 
-ZUApplication::ZUApplication(std::string name, PluginTable& plugins, zu::ThreadGroup& threads)
-    : name_(std::move(name)), plugins_(plugins), threads_(threads) {}
+ZUApplication::ZUApplication(std::string name, PluginTable& plugins, zu::ThreadGroup& threads,
+                             zu::config::ConfigCaches& caches)
+    : name_(std::move(name)), plugins_(plugins), caches_(caches), threads_(threads) {}
 
 std::string ZUApplication::getName() const { return name_; }
 
 zu::ThreadGroup& ZUApplication::threads() { return threads_; }
+
+zu::config::ConfigCaches& ZUApplication::configCaches() { return caches_; }
 
 void ZUApplication::registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) {
     if (!plugin) throw zu::IllegalArgumentException("No plugin to register as " + name);
@@ -79,7 +84,7 @@ void ZUApplication::loadPlugins(const zu::config::Config& section) {
                 throw zu::Exception("Plugin declaration is not library:factory: " + interfaceName);
             const std::string& factory = pieces[1];
             std::string library =
-                zu::config::normalizePath(zu::config::substitute(pieces[0], zu::config::appRegistry(getName()), false));
+                zu::config::normalizePath(zu::config::substitute(pieces[0], caches_.appRegistry(getName()), false));
             zu::logger::info("Loading interface: " + interfaceName + " from library: " + library +
                              " factory function: " + factory);
             // Content contexts are declared by the installed application for its own programs; this

@@ -1,18 +1,15 @@
 #pragma once
 // The application object: a name, the plug-in table it shares with the program's other application
-// objects, and the group its workers are started in. The program owns both; an application made
-// without them has its own.
+// objects, the group its workers are started in and the configuration files they read. The program owns
+// all three; an application made without them has its own.
 #include <map>
 #include <memory>
 #include <string>
 
 #include "base/sync.h"
 #include "zu/application/applicationinterfaces.h"
+#include "zu/config/configcaches.h"
 #include "zu/threadgroup.h"
-
-namespace zu::config {
-class Config;
-}
 
 namespace zu::application {
 
@@ -25,14 +22,15 @@ struct PluginTable {
 
 class ZUApplication : public IZUApplication {
 public:
-    // With a table and a group of its own (joined when the object goes).
+    // With a table, a group (joined when the object goes) and configuration caches of its own.
     explicit ZUApplication(std::string name);
-    // With the program's table and group, which must outlive the object.
-    ZUApplication(std::string name, PluginTable& plugins, zu::ThreadGroup& threads);
+    // With the program's table, group and caches, which must outlive the object.
+    ZUApplication(std::string name, PluginTable& plugins, zu::ThreadGroup& threads, zu::config::ConfigCaches& caches);
     ~ZUApplication() override = default;
 
     std::string getName() const override;
     zu::ThreadGroup& threads() override;
+    zu::config::ConfigCaches& configCaches() override;
     // Adds or replaces the entry of the shared table, then notifies the plug-in.
     void registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) override;
     // Reads plug-in declarations ("plugins" section: interface name = library:factory) from `section`.
@@ -44,6 +42,8 @@ private:
     const std::string name_;
     std::unique_ptr<PluginTable> ownPlugins_;
     PluginTable& plugins_;
+    std::unique_ptr<zu::config::ConfigCaches> ownCaches_;
+    zu::config::ConfigCaches& caches_;
     // Last: an own group is joined first, while everything its workers use is still there.
     std::unique_ptr<zu::ThreadGroup> ownThreads_;
     zu::ThreadGroup& threads_;

@@ -9,6 +9,9 @@
 namespace zu {
 class ThreadGroup;
 }
+namespace zu::config {
+class ConfigCaches;
+}
 
 namespace zu::application {
 
@@ -25,6 +28,9 @@ public:
     virtual void registerPlugin(const std::string& name, std::shared_ptr<IPlugin> plugin) = 0;
     // Where the application's workers (the movie's installation requests) are started and joined.
     virtual zu::ThreadGroup& threads() = 0;
+    // The installed application's configuration files, read once and shared by every script call and
+    // worker of the application.
+    virtual zu::config::ConfigCaches& configCaches() = 0;
 };
 
 // Base of every plug-in; told its application when registered.

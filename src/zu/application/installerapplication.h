@@ -12,8 +12,9 @@ inline constexpr const char* kApplicationName = "VORizazuvuz";
 class InstallerApplication : public zu::application::ZUApplication {
 public:
     explicit InstallerApplication(std::string name = kApplicationName) : ZUApplication(std::move(name)) {}
-    InstallerApplication(std::string name, zu::application::PluginTable& plugins, zu::ThreadGroup& threads)
-        : ZUApplication(std::move(name), plugins, threads) {}
+    InstallerApplication(std::string name, zu::application::PluginTable& plugins, zu::ThreadGroup& threads,
+                         zu::config::ConfigCaches& caches)
+        : ZUApplication(std::move(name), plugins, threads, caches) {}
 };
 
 }  // namespace installer

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/exception.h"
-#include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 #include "zu/version.h"
 
 namespace zu::application {
@@ -14,17 +14,17 @@ using zu::config::Config;
 
 // A version nobody recorded, or a file that cannot be read, is "unknown": the list still shows the
 // application. Anything else (no memory) is not the list's to hide.
-std::string latestVersionOr(const std::string& app, const std::string& fallback) {
+std::string latestVersionOr(zu::config::ConfigCaches& config, const std::string& app, const std::string& fallback) {
     try {
-        return getLatestVersion(app);
+        return getLatestVersion(config, app);
     } catch (const zu::Exception&) {
         return fallback;
     }
 }
 
-std::string installedVersionOr(const std::string& app, const std::string& fallback) {
+std::string installedVersionOr(zu::config::ConfigCaches& config, const std::string& app, const std::string& fallback) {
     try {
-        return zu::config::appConfig(app)->text("version");
+        return config.appConfig(app)->text("version");
     } catch (const zu::Exception&) {
         return fallback;
     }
@@ -39,17 +39,17 @@ external::Variant::TextList componentsOf(const Config& entry) {
 
 }  // namespace
 
-std::string getLatestVersion(const std::string& app) {
-    return zu::config::appData(app)->section("autoupdate")->text("latestversion");
+std::string getLatestVersion(zu::config::ConfigCaches& config, const std::string& app) {
+    return config.appData(app)->section("autoupdate")->text("latestversion");
 }
 
-external::Variant::AppRecords listApps() {
-    std::shared_ptr<Config> registry = zu::config::desktopConfig()->section("appregistry");
+external::Variant::AppRecords listApps(zu::config::ConfigCaches& config) {
+    std::shared_ptr<Config> registry = config.desktopConfig()->section("appregistry");
     external::Variant::AppRecords records;
     for (const std::string& name : registry->keys()) {
         std::shared_ptr<Config> entry = registry->section(name);
-        zu::Version latest(latestVersionOr(name, "1000"));
-        std::string installed = installedVersionOr(name, "0");
+        zu::Version latest(latestVersionOr(config, name, "1000"));
+        std::string installed = installedVersionOr(config, name, "0");
         ListAppsVariant::Properties properties{
             {"name", external::Variant(name)},
             {"version", external::Variant(latest.text())},

@@ -5,7 +5,6 @@
 
 #include "win32/registrykey.h"
 #include "win32/wide.h"
-#include "zu/config/configcaches.h"
 #include "zu/config/plainname.h"
 
 namespace zu::config {
@@ -20,30 +19,6 @@ std::string specialFolder(int csidl) {
 }
 
 }  // namespace
-
-std::shared_ptr<const Config> desktopData() { return processConfigCaches().desktopData(); }
-std::shared_ptr<const Config> desktopConfig() { return processConfigCaches().desktopConfig(); }
-std::shared_ptr<const Config> appData(const std::string& app) { return processConfigCaches().appData(app); }
-std::shared_ptr<const Config> appConfig(const std::string& app) { return processConfigCaches().appConfig(app); }
-std::shared_ptr<const Config> appUserConfig(const std::string& app) { return processConfigCaches().appUserConfig(app); }
-
-void setDesktopConfigValue(const std::vector<std::string>& parts) {
-    processConfigCaches().setDesktopConfigValue(parts);
-}
-
-void resetConfigCachesForTesting() { processConfigCaches().reset(); }
-
-Vars appRegistry(const std::string& app) {
-    auto config = desktopConfig();
-    Vars vars;
-    auto entries = config->section("appregistry")->section(app);
-    entries->forEach([&](const std::string& key, const std::shared_ptr<ConfigBase>&) {
-        vars[key] = entries->text(key);
-        return 0;
-    });
-    vars["coredir"] = config->text("coredir");
-    return vars;
-}
 
 std::string baseDir() { return joinPath(specialFolder(CSIDL_COMMON_APPDATA), "zev"); }
 

@@ -75,17 +75,16 @@ void ConfigCaches::setDesktopConfigValue(const std::vector<std::string>& parts) 
     desktopConfig_.put(kDesktopConfig, fresh);
 }
 
-void ConfigCaches::reset() {
-    desktopData_.reset();
-    desktopConfig_.reset();
-    appData_.reset();
-    appConfig_.reset();
-    appUserConfig_.reset();
-}
-
-ConfigCaches& processConfigCaches() {
-    static ConfigCaches instance;
-    return instance;
+Vars ConfigCaches::appRegistry(const std::string& app) {
+    auto config = desktopConfig();
+    Vars vars;
+    auto entries = config->section("appregistry")->section(app);
+    entries->forEach([&](const std::string& key, const std::shared_ptr<ConfigBase>&) {
+        vars[key] = entries->text(key);
+        return 0;
+    });
+    vars["coredir"] = config->text("coredir");
+    return vars;
 }
 
 }  // namespace zu::config

@@ -23,7 +23,8 @@ std::string readInputFile(const std::string& path) {
 
 namespace {
 
-// A name beside the target that no other writer in this process picks at the same time.
+// A name beside the target that no other writer in this process picks at the same time. The counter is
+// process-wide because the names must differ across every writer of the process, whoever owns it.
 std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

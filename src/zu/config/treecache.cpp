@@ -20,9 +20,4 @@ void TreeCache::put(const std::string& key, Tree tree) {
     old = std::exchange(trees_[key], std::move(tree));
 }
 
-void TreeCache::reset() {
-    std::lock_guard lock(mutex_);
-    trees_.clear();
-}
-
 }  // namespace zu::config

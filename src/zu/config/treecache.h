@@ -22,7 +22,6 @@ public:
     Tree get(const std::string& key, const Read& read);
     // Puts `tree` in the place of the one under `key`; those who hold the old one keep it.
     void put(const std::string& key, Tree tree);
-    void reset();
 
 private:
     Mutex mutex_;

@@ -11,6 +11,10 @@
 #include "value/variant.h"
 #include "zu/threadgroup.h"
 
+namespace zu::config {
+class ConfigCaches;
+}
+
 namespace zu::install {
 
 class BaseInstaller {
@@ -27,16 +31,16 @@ public:
 
     // The steps that reach outside the machine's process table: the framework check/install, the
     // fetch of the core installer and the shared folder of the desktop configuration. The defaults
-    // are the real ones; tests replace them to drive the installer with local programs.
+    // are the real ones, reading the desktop configuration from `config` (which must outlive them); tests
+    // replace them to drive the installer with local programs.
     struct Steps {
         std::function<void(const Callback& progress)> ensureDotNet;
         std::function<Program()> fetchInstaller;
         std::function<std::string()> sharedFolder;
     };
-    static Steps defaultSteps();
+    static Steps defaultSteps(zu::config::ConfigCaches& config);
 
     // The output relays run in `threads`, which must outlive them.
-    BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError);
     BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError, Steps steps);
     virtual ~BaseInstaller() = default;
 

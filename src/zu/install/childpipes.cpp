@@ -15,6 +15,8 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 }  // namespace
 
 PipePair outputPipe() {
+    // Pipe names are one namespace for the whole machine: the process id and this process-wide counter
+    // keep them apart, whichever installation asks.
     static std::atomic<unsigned long> counter{0};
     // Numbers as narrow text, widened: the wide printf family std::to_wstring needs is not otherwise linked.
     std::wstring name = win32::widen("\\\\.\\pipe\\velvin-child-" + std::to_string(GetCurrentProcessId()) + "-" +

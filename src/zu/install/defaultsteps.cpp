@@ -1,14 +1,14 @@
 // The real outside steps of an installation, kept apart so tests can link the installer without them.
 #include <memory>
 
-#include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 #include "zu/install/baseinstaller.h"
 #include "zu/install/coreapplicationinstaller.h"
 #include "zu/install/dotnetinstaller.h"
 
 namespace zu::install {
 
-BaseInstaller::Steps BaseInstaller::defaultSteps() {
+BaseInstaller::Steps BaseInstaller::defaultSteps(zu::config::ConfigCaches& config) {
     Steps steps;
     steps.ensureDotNet = [](const Callback& progress) {
         if (!DotNetInstaller::isInstalled("2.0")) DotNetInstaller::install("2.0", progress);
@@ -18,11 +18,8 @@ BaseInstaller::Steps BaseInstaller::defaultSteps() {
         auto program = std::make_shared<net::VerifiedProgram>(CoreApplicationInstaller::install());
         return Program{program->path(), program};
     };
-    steps.sharedFolder = [] { return config::desktopConfig()->text("commondir"); };
+    steps.sharedFolder = [&config] { return config.desktopConfig()->text("commondir"); };
     return steps;
 }
-
-BaseInstaller::BaseInstaller(zu::ThreadGroup& threads, Callback onComplete, Callback onProgress, Callback onError)
-    : BaseInstaller(threads, std::move(onComplete), std::move(onProgress), std::move(onError), defaultSteps()) {}
 
 }  // namespace zu::install

@@ -15,7 +15,9 @@ namespace zu::process {
 namespace {
 
 // Listed handles must be inheritable while CreateProcessW runs. The lock keeps two starts at once from
-// seeing each other's handles turned inheritable, also where a handle list is ignored.
+// seeing each other's handles turned inheritable, also where a handle list is ignored. What it guards, the
+// inherit flags of the process's one handle table, is process-wide, so the lock is too: a lock per owner
+// would let starts of two owners meet.
 Mutex& launchLock() {
     static Mutex m;
     return m;

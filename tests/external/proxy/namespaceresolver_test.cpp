@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "support/logcapture.h"
+#include "zu/config/configcaches.h"
 #include "zu/threadgroup.h"
 
 namespace {
@@ -24,8 +25,10 @@ public:
     std::shared_ptr<zu::application::IPlugin> getPlugin(const std::string&) const override { return nullptr; }
     void registerPlugin(const std::string&, std::shared_ptr<zu::application::IPlugin>) override {}
     zu::ThreadGroup& threads() override { return threads_; }
+    zu::config::ConfigCaches& configCaches() override { return caches_; }
 
 private:
+    zu::config::ConfigCaches caches_;
     zu::ThreadGroup threads_;
 };
 

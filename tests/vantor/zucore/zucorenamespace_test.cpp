@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "win32/wide.h"
 #include "zu/application/application.h"
 #include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 #include "zu/thread.h"
 
 namespace {
@@ -47,11 +49,24 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Sample .cfg files where the program reads them; removed with the cached trees afterwards.
+// The program's application object, whose configuration caches a test can make anew, as a new run of the
+// program would have them.
+class RenewableApplication : public zu::application::ZUApplication {
+public:
+    using ZUApplication::ZUApplication;
+    zu::config::ConfigCaches& configCaches() override { return *caches_; }
+    void renewCaches() { caches_.emplace(); }
+
+private:
+    std::optional<zu::config::ConfigCaches> caches_{std::in_place};
+};
+
+// Sample .cfg files where the program reads them, read afresh by `application`; removed afterwards.
 class SampleFiles {
 public:
-    explicit SampleFiles(const std::string& coreDir) {
+    SampleFiles(RenewableApplication& application, const std::string& coreDir) {
         clear();
+        application.renewCaches();
         auto base = test::u8path(zu::config::baseDir());
         writeFile(base / "config" / "desktopdata.cfg",
                   "coredir = " + coreDir + "\nedition = home\n[paths]\nbin = C:/core/bin\n");
@@ -67,7 +82,6 @@ private:
     static void clear() {
         std::error_code ignored;
         std::filesystem::remove_all(test::u8path(zu::config::baseDir()), ignored);
-        zu::config::resetConfigCachesForTesting();
     }
 };
 
@@ -81,11 +95,11 @@ protected:
         return external::serializeValue(zucore.resolve(full, arguments));
     }
 
-    zu::application::ZUApplication application{"VORizazuvuz"};
+    RenewableApplication application{"VORizazuvuz"};
 };
 
 TEST_F(ZUCoreNamespaceTest, ConfigFunctionsAnswerTheNodeAtTheKeyPath) {
-    SampleFiles files("C:/core");
+    SampleFiles files(application, "C:/core");
     struct Case {
         std::string function;
         std::vector<Variant> arguments;
@@ -121,7 +135,7 @@ TEST_F(ZUCoreNamespaceTest, ConfigFunctionsAnswerTheNodeAtTheKeyPath) {
 }
 
 TEST_F(ZUCoreNamespaceTest, VersionsAndTheApplicationList) {
-    SampleFiles files("C:/core");
+    SampleFiles files(application, "C:/core");
     EXPECT_EQ(call({"install", "GetVersion"}, {"viewer"}), "<string>4.2.1</string>");
     EXPECT_EQ(call({"install", "GetVersion"}, {"toolbar"}), "<null/>");
     std::string list = call({"install", "ListApps"}, {});
@@ -133,7 +147,7 @@ TEST_F(ZUCoreNamespaceTest, VersionsAndTheApplicationList) {
 // An application name is one folder below the base folder: a name that would climb out of it reads
 // nothing there and the call answers the empty value, as any failed call does.
 TEST_F(ZUCoreNamespaceTest, ApplicationNamesThatAreNotPlainReadNothing) {
-    SampleFiles files("C:/core");
+    SampleFiles files(application, "C:/core");
     // Files where "..\\..\\velvin-outside" would lead from the base folder.
     const std::string outside = zu::config::normalizePath(zu::config::baseDir() + "/../../velvin-outside");
     writeFile(test::u8path(outside) / "config" / "appdata.cfg", "[autoupdate]\nlatestversion = 6.6.6\n");
@@ -288,7 +302,7 @@ TEST_F(ZUCoreNamespaceTest, UninstallAndCheckUpdatesStartTheBootstrapperInTheCor
     std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE);
     writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
-    SampleFiles files(core);
+    SampleFiles files(application, core);
     StagedPython python("started");
     const std::string normalCore = zu::config::normalizePath(core);
     const std::string record = tempPath("velvin-bootstrapper-args.txt");
@@ -333,7 +347,7 @@ TEST_F(ZUCoreNamespaceTest, AnUnsignedBootstrapperIsNotStartedAndTheCallsAnswerA
     const std::string core = tempPath("velvin core unsigned");
     std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     writeFile(test::u8path(core) / "pyzucore" / "installer.pyc", "");
-    SampleFiles files(core);
+    SampleFiles files(application, core);
     StagedPython python("unsigned");
     const std::string normalCore = zu::config::normalizePath(core);
     const std::string record = tempPath("velvin-bootstrapper-unsigned-args.txt");
@@ -395,7 +409,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAScriptUsersCanChange) {
         std::filesystem::create_directories(test::u8path(core) / "pyzucore");
         ASSERT_TRUE(CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE));
         writeFile(test::u8path(core) / "pyzucore" / "installer.py", "planted");
-        SampleFiles files(core);
+        SampleFiles files(application, core);
         const std::string normalCore = zu::config::normalizePath(core);
         const std::string opened = *c.opened ? zu::config::joinPath(normalCore, c.opened) : normalCore;
         openToEveryone(opened);
@@ -419,7 +433,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAnInterpreterUsersCanCha
     std::filesystem::create_directories(test::u8path(core) / "pyzucore");
     ASSERT_TRUE(CopyFileA(writerVariant("signed").c_str(), (core + "\\bootstrapper.exe").c_str(), FALSE));
     writeFile(test::u8path(core) / "pyzucore" / "installer.py", "");
-    SampleFiles files(core);
+    SampleFiles files(application, core);
     const std::string record = tempPath("velvin-bootstrapper-python-args.txt");
     SetEnvironmentVariableA("VELVIN_RECORD_ARGS", record.c_str());
     struct Case {
@@ -457,7 +471,7 @@ TEST_F(ZUCoreNamespaceTest, BootstrapperIsNotStartedWithAnInterpreterUsersCanCha
 }
 
 TEST_F(ZUCoreNamespaceTest, BootstrapperCallWithoutPythonAnswersAsAlwaysAndSaysWhy) {
-    SampleFiles files("C:/core");
+    SampleFiles files(application, "C:/core");
     test::LogCapture log;
     EXPECT_EQ(call({"install", "CheckUpdates"}, {"viewer"}), "<false/>");
     bool logged = false;

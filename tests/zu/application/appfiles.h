@@ -1,12 +1,14 @@
 #pragma once
 // Writes the installed application's configuration files where the program looks for them (the common
-// application-data folder of the Wine prefix), and removes them and the cached trees afterwards.
+// application-data folder of the Wine prefix), and removes them afterwards. Its caches start empty, as an
+// application's own do.
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/testfiles.h"
 #include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 
 namespace test {
 
@@ -27,6 +29,7 @@ public:
     void writeAppFile(const std::string& app, const std::string& file, const std::string& text) {
         write(appFilePath(app, file), text);
     }
+    zu::config::ConfigCaches& caches() { return caches_; }
     static std::string read(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -41,8 +44,9 @@ private:
     static void clear() {
         std::error_code ec;
         std::filesystem::remove_all(test::u8path(zu::config::baseDir()), ec);
-        zu::config::resetConfigCachesForTesting();
     }
+
+    zu::config::ConfigCaches caches_;
 };
 
 }  // namespace test

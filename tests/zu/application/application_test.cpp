@@ -35,9 +35,10 @@ std::string line(const std::string& message) { return "INFO: " + message + "\n";
 // The program's application objects share its table.
 TEST(ZUApplication, PluginTableIsSharedAndCaseSensitive) {
     zu::application::PluginTable table;
+    zu::config::ConfigCaches caches;
     zu::ThreadGroup threads;
-    ZUApplication first("first", table, threads);
-    ZUApplication second("second", table, threads);
+    ZUApplication first("first", table, threads, caches);
+    ZUApplication second("second", table, threads, caches);
     ZUApplication other("other");
     EXPECT_EQ(first.getPlugin("ITableTest"), nullptr);
 
@@ -49,6 +50,25 @@ TEST(ZUApplication, PluginTableIsSharedAndCaseSensitive) {
     EXPECT_EQ(first.getPlugin("itabletest"), nullptr);
     EXPECT_EQ(plugin->application_, &first);
     EXPECT_EQ(plugin->calls_, 1);
+}
+
+// The program's application objects read the configuration files through its one set of caches: what
+// one read is what the other gets, while an application of its own reads the file for itself.
+TEST(ZUApplication, ConfigurationCachesAreThoseItWasGiven) {
+    test::AppFiles files;
+    files.writeDesktopConfig("desktopid = first\n");
+    zu::application::PluginTable table;
+    zu::config::ConfigCaches caches;
+    zu::ThreadGroup threads;
+    ZUApplication first("first", table, threads, caches);
+    ZUApplication second("second", table, threads, caches);
+    EXPECT_EQ(&first.configCaches(), &caches);
+    EXPECT_EQ(first.configCaches().desktopConfig()->text("desktopid"), "first");
+
+    files.writeDesktopConfig("desktopid = changed\n");
+    EXPECT_EQ(second.configCaches().desktopConfig()->text("desktopid"), "first");
+    ZUApplication other("other");
+    EXPECT_EQ(other.configCaches().desktopConfig()->text("desktopid"), "changed");
 }
 
 TEST(ZUApplication, ReRegistrationReplacesAndNotifiesTheNewPlugin) {

@@ -51,19 +51,19 @@ TEST(ListApps, OneRecordPerApplicationInRegistryOrder) {
     // An entry of the wrong kind reads as missing.
     files.writeAppFile("unknown", "appdata.cfg", "[autoupdate]\n[[latestversion]]\n");
     files.writeAppFile("unknown", "appconfig.cfg", "[version]\n");
-    expectRecords(listApps(), {
-                                  {"fresh", "1000", true, {}},
-                                  {"same", "4.2.1", false, {"plugin", "skin"}},
-                                  {"older", "4.2.1", true, {"tools"}},
-                                  {"textual", "1000", false, {}},
-                                  {"unknown", "1000", true, {}},
-                              });
+    expectRecords(listApps(files.caches()), {
+                                                {"fresh", "1000", true, {}},
+                                                {"same", "4.2.1", false, {"plugin", "skin"}},
+                                                {"older", "4.2.1", true, {"tools"}},
+                                                {"textual", "1000", false, {}},
+                                                {"unknown", "1000", true, {}},
+                                            });
 }
 
 TEST(ListApps, EmptyRegistryGivesAnEmptyList) {
     test::AppFiles files;
     files.writeDesktopConfig("[appregistry]\n");
-    EXPECT_TRUE(listApps().empty());
+    EXPECT_TRUE(listApps(files.caches()).empty());
 }
 
 TEST(ListApps, MissingRegistryOrAScalarEntryFailsTheWholeCall) {
@@ -71,18 +71,18 @@ TEST(ListApps, MissingRegistryOrAScalarEntryFailsTheWholeCall) {
     for (const char* config : configs) {
         test::AppFiles files;
         files.writeDesktopConfig(config);
-        EXPECT_THROW(listApps(), zu::Exception) << config;
+        EXPECT_THROW(listApps(files.caches()), zu::Exception) << config;
     }
     // A scalar directly in the registry, after a good entry.
     test::AppFiles files;
     files.writeDesktopConfig("[appregistry]\n[[good]]\n");
-    zu::config::desktopConfig()->section("appregistry")->assign("bad", std::string("x"));
-    EXPECT_THROW(listApps(), zu::Exception);
+    files.caches().desktopConfig()->section("appregistry")->assign("bad", std::string("x"));
+    EXPECT_THROW(listApps(files.caches()), zu::Exception);
 }
 
 TEST(ListApps, WithoutDesktopConfigurationTheCallFails) {
     test::AppFiles files;
-    EXPECT_THROW(listApps(), zu::Exception);
+    EXPECT_THROW(listApps(files.caches()), zu::Exception);
 }
 
 TEST(GetLatestVersion, ReadsAutoupdateLatestversionAndHasNoDefault) {
@@ -90,10 +90,10 @@ TEST(GetLatestVersion, ReadsAutoupdateLatestversionAndHasNoDefault) {
     files.writeAppFile("viewer", "appdata.cfg", "[autoupdate]\nlatestversion = 5.0.1\n");
     files.writeAppFile("nosection", "appdata.cfg", "latestversion = 1\n");
     files.writeAppFile("noentry", "appdata.cfg", "[autoupdate]\nother = 1\n");
-    EXPECT_EQ(getLatestVersion("viewer"), "5.0.1");
-    EXPECT_THROW(getLatestVersion("nosection"), zu::Exception);
-    EXPECT_THROW(getLatestVersion("noentry"), zu::Exception);
-    EXPECT_THROW(getLatestVersion("nofile"), zu::Exception);
+    EXPECT_EQ(getLatestVersion(files.caches(), "viewer"), "5.0.1");
+    EXPECT_THROW(getLatestVersion(files.caches(), "nosection"), zu::Exception);
+    EXPECT_THROW(getLatestVersion(files.caches(), "noentry"), zu::Exception);
+    EXPECT_THROW(getLatestVersion(files.caches(), "nofile"), zu::Exception);
 }
 
 }  // namespace

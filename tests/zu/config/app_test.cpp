@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/nativethread.h"
@@ -20,6 +21,7 @@
 #include "win32/handle.h"
 #include "win32/registrykey.h"
 #include "win32/wide.h"
+#include "zu/config/configcaches.h"
 #include "zu/config/configfilelock.h"
 #include "zu/config/configparser.h"
 
@@ -36,17 +38,21 @@ std::string environment(const wchar_t* name) {
 const std::string kUnicodeApp = "\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9 \xE2\x9C\x93";
 
 // Writes the configuration files into the real common application-data folder that Wine provides and
-// removes them again; every test starts with empty caches.
+// removes them again; every test reads them through caches of its own, made empty.
 class AppFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        resetConfigCachesForTesting();
-        removeAll();
-    }
-    void TearDown() override {
-        removeAll();
-        resetConfigCachesForTesting();
-    }
+    void SetUp() override { removeAll(); }
+    void TearDown() override { removeAll(); }
+
+    // Caches made anew: nothing read yet.
+    void renewCaches() { caches_.emplace(); }
+    ConfigCaches::Tree desktopData() { return caches_->desktopData(); }
+    ConfigCaches::Tree desktopConfig() { return caches_->desktopConfig(); }
+    ConfigCaches::Tree appData(const std::string& app) { return caches_->appData(app); }
+    ConfigCaches::Tree appConfig(const std::string& app) { return caches_->appConfig(app); }
+    ConfigCaches::Tree appUserConfig(const std::string& app) { return caches_->appUserConfig(app); }
+    void setDesktopConfigValue(const std::vector<std::string>& parts) { caches_->setDesktopConfigValue(parts); }
+    Vars appRegistry(const std::string& app) { return caches_->appRegistry(app); }
 
     static void put(const std::string& relative, const std::string& text) {
         std::filesystem::path p = test::u8path(joinPath(baseDir(), relative));
@@ -58,6 +64,9 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(test::u8path(baseDir()), ignored);
     }
+
+private:
+    std::optional<ConfigCaches> caches_{std::in_place};
 };
 
 TEST_F(AppFiles, BaseDirIsTheCommonAppDataFolderWithZev) {
@@ -131,9 +140,15 @@ TEST_F(AppFiles, AnApplicationFileUsersCanChangeIsNotRead) {
         const char* reason;
         std::function<std::shared_ptr<const Config>(const std::string&)> read;
     } cases[] = {
-        {"appdata.cfg", {"chmod", "666"}, "can be changed by users", appData},
-        {"appconfig.cfg", {"chown", "nobody"}, "is not owned by SYSTEM or the Administrators", appConfig},
-        {"appuserconfig.cfg", {"chmod", "666"}, "can be changed by users", appUserConfig},
+        {"appdata.cfg", {"chmod", "666"}, "can be changed by users", [&](auto& app) { return appData(app); }},
+        {"appconfig.cfg",
+         {"chown", "nobody"},
+         "is not owned by SYSTEM or the Administrators",
+         [&](auto& app) { return appConfig(app); }},
+        {"appuserconfig.cfg",
+         {"chmod", "666"},
+         "can be changed by users",
+         [&](auto& app) { return appUserConfig(app); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -150,7 +165,7 @@ TEST_F(AppFiles, AnApplicationFileUsersCanChangeIsNotRead) {
         }
         EXPECT_TRUE(log.contains("WARN: " + expected + "\n"));
         removeAll();
-        resetConfigCachesForTesting();
+        renewCaches();
     }
 }
 
@@ -336,7 +351,7 @@ TEST_F(AppFiles, ThreadsMeetingAtFirstUseShareOneTree) {
     put("config/desktopdata.cfg", "coredir = C:/r\n");
     constexpr int kThreads = 8;
     for (int round = 0; round < 5; ++round) {
-        resetConfigCachesForTesting();
+        renewCaches();
         test::Meeting start(kThreads);
         std::vector<std::shared_ptr<const Config>> apps(kThreads), desktops(kThreads);
         std::vector<zu::NativeThread> threads;
@@ -424,7 +439,7 @@ TEST_F(AppFiles, AppRegistryTakesTopLevelCoredir) {
 TEST_F(AppFiles, AppRegistryNeedsCoredirAndSection) {
     put("config/desktopconfig.cfg", "[appregistry]\n[[viewer]]\nexe = v.exe\n");
     EXPECT_THROW(appRegistry("viewer"), KeyNotFoundException);
-    resetConfigCachesForTesting();
+    renewCaches();
     put("config/desktopconfig.cfg", "coredir = C:/c\n");
     EXPECT_THROW(appRegistry("viewer"), KeyNotFoundException);
 }

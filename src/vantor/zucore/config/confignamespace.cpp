@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 
 namespace vantor::zucore::config {
 namespace {
@@ -28,20 +28,20 @@ ConfigNamespace::ConfigNamespace(zu::application::IZUApplication& application)
     addFunction("GetAppConfig", &GetAppConfig);
 }
 
-Variant GetDesktopData(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
-    return walk(zu::config::desktopData(), arguments, 0);
+Variant GetDesktopData(const std::vector<Variant>& arguments, zu::application::IZUApplication& application) {
+    return walk(application.configCaches().desktopData(), arguments, 0);
 }
 
-Variant GetDesktopConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
-    return walk(zu::config::desktopConfig(), arguments, 0);
+Variant GetDesktopConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication& application) {
+    return walk(application.configCaches().desktopConfig(), arguments, 0);
 }
 
-Variant GetAppData(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
-    return walk(zu::config::appData(argument(arguments, 0).asText()), arguments, 1);
+Variant GetAppData(const std::vector<Variant>& arguments, zu::application::IZUApplication& application) {
+    return walk(application.configCaches().appData(argument(arguments, 0).asText()), arguments, 1);
 }
 
-Variant GetAppConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
-    return walk(zu::config::appConfig(argument(arguments, 0).asText()), arguments, 1);
+Variant GetAppConfig(const std::vector<Variant>& arguments, zu::application::IZUApplication& application) {
+    return walk(application.configCaches().appConfig(argument(arguments, 0).asText()), arguments, 1);
 }
 
 }  // namespace vantor::zucore::config

@@ -12,6 +12,7 @@
 #include "win32/securefolder.h"
 #include "zu/application/listapps.h"
 #include "zu/config/app.h"
+#include "zu/config/configcaches.h"
 #include "zu/config/zupath.h"
 #include "zu/install/dotnetinstaller.h"
 #include "zu/install/servers.h"
@@ -54,9 +55,9 @@ std::string bootstrapperParameters(const std::string& python, const std::string&
     return "-uninstall\"" + python + "\" \"" + script + "\" " + flag + " " + zu::process::quoteArgument(target);
 }
 
-void callBootstrapper(const std::string& flag, const std::string& target) {
+void callBootstrapper(zu::config::ConfigCaches& config, const std::string& flag, const std::string& target) {
     zu::logger::info("BuildCall");
-    const std::string coreDir = zu::config::normalizePath(zu::config::desktopData()->text("coredir"));
+    const std::string coreDir = zu::config::normalizePath(config.desktopData()->text("coredir"));
     const std::string program = zu::config::joinPath(coreDir, "bootstrapper.exe");
     zu::logger::info("Calling GetPythonExe");
     const std::string python = trustedPythonExe();
@@ -91,15 +92,15 @@ void callBootstrapper(const std::string& flag, const std::string& target) {
     }
 }
 
-Variant Uninstall(const Arguments& arguments, Application&) {
-    callBootstrapper("-u", argument(arguments, 0).asText());
+Variant Uninstall(const Arguments& arguments, Application& application) {
+    callBootstrapper(application.configCaches(), "-u", argument(arguments, 0).asText());
     return Variant::nothing();
 }
 
-Variant CheckUpdates(const Arguments& arguments, Application&) {
+Variant CheckUpdates(const Arguments& arguments, Application& application) {
     // The movie is told false whatever the bootstrapper does, also when it was refused before it started.
     try {
-        callBootstrapper("--update --notify", argument(arguments, 0).asText());
+        callBootstrapper(application.configCaches(), "--update --notify", argument(arguments, 0).asText());
     } catch (const zu::Exception& e) {
         zu::logger::log(zu::logger::ERROR_, "CheckUpdates answers false: " + zu::messageWithCause(e));
     }
@@ -120,10 +121,12 @@ Variant DoUninstall(const Arguments& arguments, Application& application) {
     return startWorker<UninstallThread>(arguments, application);
 }
 
-Variant ListApps(const Arguments&, Application&) { return zu::application::listApps(); }
+Variant ListApps(const Arguments&, Application& application) {
+    return zu::application::listApps(application.configCaches());
+}
 
-Variant GetVersion(const Arguments& arguments, Application&) {
-    return zu::application::getLatestVersion(argument(arguments, 0).asText());
+Variant GetVersion(const Arguments& arguments, Application& application) {
+    return zu::application::getLatestVersion(application.configCaches(), argument(arguments, 0).asText());
 }
 
 Variant IsDotNetInstalled(const Arguments& arguments, Application&) {

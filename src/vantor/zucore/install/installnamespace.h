@@ -38,7 +38,7 @@ external::Variant IsDotNetInstalled(const Arguments& arguments, Application& app
 std::string bootstrapperParameters(const std::string& python, const std::string& script, const std::string& flag,
                                    const std::string& target);
 // Starts the core application's bootstrapper with the flag and the target; nothing waits for it.
-void callBootstrapper(const std::string& flag, const std::string& target);
+void callBootstrapper(zu::config::ConfigCaches& config, const std::string& flag, const std::string& target);
 
 // The address of the install configuration on the content server.
 std::string installConfigUrl();

@@ -44,7 +44,7 @@ void InstallThread::run() {
         BaseInstaller installer(
             group(), [self](const std::string& t) { self->onComplete(t); },
             [self](const std::string& t) { self->onProgress(t); }, [self](const std::string& t) { self->onError(t); },
-            steps_ ? *steps_ : BaseInstaller::defaultSteps());
+            steps_ ? *steps_ : BaseInstaller::defaultSteps(application->configCaches()));
         work(installer);
     } catch (const std::exception& e) {
         const std::string message = e.what();

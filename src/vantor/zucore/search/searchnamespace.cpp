@@ -54,7 +54,7 @@ int32_t sbsValue(long double number) noexcept {
     return static_cast<int32_t>(number);
 }
 
-Variant GenSearchUrl(const std::vector<Variant>& arguments, zu::application::IZUApplication&) {
+Variant GenSearchUrl(const std::vector<Variant>& arguments, zu::application::IZUApplication& application) {
     zu::logger::info("GenSearchUrl");
     const std::string& text = textArgument(arguments, 0);
     const std::string& from = textArgument(arguments, 1);
@@ -62,7 +62,7 @@ Variant GenSearchUrl(const std::vector<Variant>& arguments, zu::application::IZU
     const std::string& app = textArgument(arguments, 4);
     const std::string& provider = textArgument(arguments, 5);
     std::string sbs = std::to_string(sbsValue(numberArgument(arguments, 3)));
-    zu::search::AppSearchSettings settings;
+    zu::search::AppSearchSettings settings(application.configCaches());
     zu::search::Search search(settings, &zu::search::isInternetHost);
     return Variant(search.genSearchUrl(text, from, f, sbs, app, provider));
 }

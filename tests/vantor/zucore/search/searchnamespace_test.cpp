@@ -200,8 +200,8 @@ TEST_F(SearchCalls, MissingArgumentsFailAsInTheOtherNamespaces) {
 }
 
 TEST_F(GenSearchUrlCalls, NoInstalledApplicationAnswersTheNullElement) {
+    // Nothing was read yet: the application's caches are as new.
     files_.writeDesktopConfig("[appregistry]\n[[viewer]]\ninstalled =\n");
-    zu::config::resetConfigCachesForTesting();
     EXPECT_EQ(
         call("GenSearchUrl", {Variant("cats"), Variant("ie"), Variant("f"), number(1), Variant(""), Variant("MSN")}),
         "<null/>");
