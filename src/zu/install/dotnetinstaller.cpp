@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "win32/registrykey.h"
 #include "zu/install/servers.h"
@@ -57,7 +58,7 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
         try {
             progress(progressText(read, total));
         } catch (...) {
-            logger::log(logger::WARN, "A progress report failed: " + messageOf(std::current_exception()));
+            logger::logFailure(logger::WARN, "A progress report failed", std::current_exception());
         }
     });
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });

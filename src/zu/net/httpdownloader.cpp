@@ -152,7 +152,7 @@ int HttpDownloader::perform(const Uri& uri, const Prepare& prepare, const Handle
                     body->close();
                 } catch (...) {
                     logger::log(logger::WARN,
-                                "Closing the response stream failed: " + messageOf(std::current_exception()));
+                                "Closing the response stream failed: " + describe(std::current_exception()));
                 }
             }
         }

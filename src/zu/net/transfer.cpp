@@ -102,7 +102,7 @@ struct Exchange {
             try {
                 body->close();
             } catch (...) {
-                logger::log(logger::WARN, "Closing the response stream failed: " + messageOf(std::current_exception()));
+                logger::log(logger::WARN, "Closing the response stream failed: " + describe(std::current_exception()));
             }
         }
         request.reset();
@@ -244,7 +244,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         exchange.end();  // no connection is held through the wait
         const std::string prefix =
             cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts), " for ",
-                 uri.text(), " failed: ", messageOf(failure.error)});
+                 uri.text(), " failed: ", describe(failure.error)});
         if (attempt == kMaxAttempts) {
             logger::log(logger::ERROR_, cat({prefix, "; giving up"}));
             fail(failure.error, failure.inBody ? "Downloading " : "Getting an input stream for ", uri,
