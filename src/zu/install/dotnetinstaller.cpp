@@ -64,7 +64,8 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });
     net::RunResult result =
         temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"}, net::Publisher::dotNetInstaller());
-    if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install .NET 2.0.");
+    if (result.reason != net::RunResult::ended)
+        throw ProcessException("Unable to successfully install .NET 2.0.", result.waitError());
 }
 
 }  // namespace zu::install
