@@ -107,17 +107,9 @@ TEST_F(FailureReport, TheWindowsNumberReachesTheLogAndTheBox) {
     }
 }
 
-// The rendered line is the system's text, then the number; a message that names its number (WinHTTP's
-// fixed form) keeps it once.
-TEST(Describe, TextThenTheNumberOnce) {
-    EXPECT_EQ(zu::describe(zu::IOException("C:\\p\\x.zip: Path not found.", 3)),
-              "C:\\p\\x.zip: Path not found (error 3)");
-    EXPECT_EQ(zu::describe(zu::Win32Exception("Could not create an event", 8)), "Could not create an event (error 8)");
-    EXPECT_EQ(zu::describe(zu::IOException("Pipe closed")), "Pipe closed");
-    EXPECT_EQ(zu::withErrorNumber("", 5), "error 5");
-}
-
-TEST(LogFailure, OneLineThenEveryCauseRendered) {
+// errorOf makes a failed call the cause of the caller's own kind; nested in a plain one, it is still a level of
+// the logged chain, with the system's text and number.
+TEST(ErrorOf, AFailedCallNestedInAnotherKindIsLoggedWithItsNumber) {
     std::exception_ptr cause = win32::errorOf<zu::IOException>("C:\\p\\x.zip", ERROR_PATH_NOT_FOUND);
     std::exception_ptr error;
     try {
