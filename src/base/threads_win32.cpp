@@ -73,10 +73,8 @@ NativeThread::NativeThread(std::function<void()> body) {
     auto handle = std::make_unique<Handle>();
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     uintptr_t started = _beginthreadex(nullptr, 0, &enter, owned.get(), 0, nullptr);
-    if (started == 0) {
-        const DWORD error = GetLastError();
-        throw Win32Exception("Could not start a thread (error " + std::to_string(error) + ")", error);
-    }
+    // zu::describe adds the number: "Could not start a thread (error 8)".
+    if (started == 0) throw Win32Exception("Could not start a thread", GetLastError());
     owned.release();  // the new thread owns it now
     handle->thread = reinterpret_cast<HANDLE>(started);
     handle_ = std::move(handle);

@@ -22,8 +22,9 @@ std::string plainCause(const std::exception_ptr& error) {
     } catch (const zu::net::SignatureException&) {
         return "The file's signature is not trusted.";
     } catch (const std::exception& e) {
-        // The system's own words already say it (a full disk, a file in use, a folder that cannot be made).
-        std::string text = e.what();
+        // The system's own words already say it (a full disk, a file in use, a folder that cannot be made),
+        // with the system's number when it has one.
+        std::string text = zu::describe(e);
         if (!text.empty() && text.back() != '.') text += '.';
         return text;
     } catch (...) {
@@ -42,6 +43,22 @@ void logCauses(const std::exception_ptr& error) {
     std::vector<std::string> chain = zu::causeChain(error);
     for (size_t i = 1; i < chain.size(); ++i)
         zu::logger::info("Caused by: " + chain[i]);
+}
+
+std::string logBootstrapFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const zu::ZUException& e) {
+        zu::logger::info("Nice exception language: " + e.message());
+        zu::logger::info("Exception caught: " + zu::describe(e.cause()));
+        logCauses(e.cause());
+        return e.message();
+    } catch (...) {
+        const std::string text = zu::describe(error);
+        zu::logger::info("An unknown exception was caught: " + text);
+        logCauses(error);
+        return text;
+    }
 }
 
 void showErrorBox(HWND owner, const std::string& message, const std::exception_ptr& error) {

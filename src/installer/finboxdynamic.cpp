@@ -87,7 +87,7 @@ void Library::unload() noexcept {
     if (DeleteFileW(path_.c_str()))
         zu::logger::info("Successfully deleted finbox dll");
     else
-        zu::logger::info("Error deleting finbox dll: " + win32::errorText(GetLastError()));
+        win32::logLastError(zu::logger::INFO, "Error deleting finbox dll");
     folder_.reset();
     path_.clear();
     zu::logger::info("Static FINBOX destructor Complete");

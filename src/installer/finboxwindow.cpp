@@ -4,6 +4,7 @@
 
 #include "base/digits.h"
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "external/externalinterfaceserializer.h"
 #include "external/proxy/namespaceresolver.h"
@@ -355,7 +356,7 @@ void FinboxWindow::onFlashCall(const char* requestText) {
         reply = external::serializeValue(root.resolve(path, call.getArguments()));
     } catch (const std::exception& e) {
         // A request that cannot be decoded gets the empty value, like any failed call.
-        zu::logger::info(std::string("Unable to answer the Flash Call: ") + e.what());
+        zu::logger::logFailure(zu::logger::INFO, "Unable to answer the Flash Call", std::current_exception());
         reply = external::serializeValue(external::Variant());
     }
     library.entryPoints().FPCSetReturnValueA(hwnd, reply.c_str());

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <string>
 
 #include "installer/finboxdynamic.h"
@@ -33,12 +34,17 @@ protected:
     void run() override;
 
 private:
+    // The bootstrap's steps, in order: what is there, what is fetched, what is written, what is shown.
     void steps();
-    void downloadMovie();
-    void protectMovieFolder();
+    // Installs the control unless version 10 or later is there; true when it was there already.
+    bool ensureFlash();
+    void fetchMovie();
+    void trustMovieFolder();
+    void launch(bool flashWasPresent);
+
     void status(const wchar_t* text);
-    // Inside a handler only: the box tells the cause of the exception being handled.
-    void showError(const std::string& message);
+    // Logs the failure and shows the one error box; never raises.
+    void reportFailure(const std::exception_ptr& error) noexcept;
     // Closes the status window, then reports `outcome`.
     void finish(BootstrapOutcome outcome);
 

@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "installer/errorreport.h"
 #include "installer/program.h"
+#include "win32/errortext.h"
 
 namespace installer {
 
@@ -20,9 +22,9 @@ int messageLoop(ProgramEvents& events, const std::function<void()>& openFlashWin
             if (*outcome == BootstrapOutcome::ShowMovie) {
                 try {
                     openFlashWindow();
-                } catch (const std::exception& e) {
-                    zu::logger::info(std::string("Unable to open the Flash window: ") + e.what());
-                    logCauses(std::current_exception());
+                } catch (const std::exception&) {
+                    zu::logger::logFailure(zu::logger::INFO, "Unable to open the Flash window",
+                                           std::current_exception());
                     return kExitBootstrapFailed;
                 }
                 continue;
@@ -34,7 +36,7 @@ int messageLoop(ProgramEvents& events, const std::function<void()>& openFlashWin
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT
         if (got == -1) {
-            zu::logger::info("The message loop failed: " + std::to_string(GetLastError()));
+            win32::logLastError(zu::logger::INFO, "The message loop failed");
             return kExitBootstrapFailed;
         }
         TranslateMessage(&msg);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "installer/errorreport.h"
 #include "installer/finboxdynamic.h"
@@ -25,8 +26,8 @@ constexpr char kWindowPluginName[] = "IApplicationWindow";
 Program::Program() {
     try {
         logAttachment_.emplace(logFile_.emplace(zu::LogFile::temporaryFolder()));
-    } catch (const std::exception& e) {
-        zu::logger::info(std::string("No log file: ") + e.what());
+    } catch (const std::exception&) {
+        zu::logger::logFailure(zu::logger::INFO, "No log file", std::current_exception());
     }
 }
 
@@ -54,12 +55,12 @@ int Program::main() {
     }
     try {
         return run();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // Start-up failed before any thread began: what was set up is undone first, as it always has been.
         events_.reset();
         module_.reset();
         statusWindow_.reset();
-        zu::logger::info(e.what());
+        zu::logger::logFailure(zu::logger::INFO, "", std::current_exception());
         return kExitStartupFailed;
     }
 }
@@ -87,8 +88,8 @@ int Program::run() {
     try {
         std::make_shared<InstallerThread>(library, events, movie, settings.movieUrl, &statusWindow, movieFolder(base))
             ->start(threads_);
-    } catch (const std::exception& e) {
-        zu::logger::info(std::string("Unable to start the bootstrap thread: ") + e.what());
+    } catch (const std::exception&) {
+        zu::logger::logFailure(zu::logger::INFO, "Unable to start the bootstrap thread", std::current_exception());
         statusWindow.stopProgress();
         return kExitThreadFailed;
     }
@@ -99,7 +100,7 @@ int Program::run() {
                                                           settings.height, kIconName);
         } catch (...) {
             // The status window is gone by now: without a box the program would just vanish.
-            showErrorBox(nullptr, zu::messageOf(std::current_exception()), std::current_exception());
+            showErrorBox(nullptr, zu::describe(std::current_exception()), std::current_exception());
             throw;
         }
         application_ = std::make_unique<InstallerApplication>(kApplicationName, plugins_, threads_, configCaches_);

@@ -1,18 +1,14 @@
 #include "installer/programevents.h"
 
-#include <string>
 #include <utility>
 
-#include "base/exception.h"
+#include "win32/errortext.h"
 
 namespace installer {
 
 ProgramEvents::ProgramEvents()
     : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {
-    if (!window_) {
-        const DWORD error = GetLastError();
-        throw zu::Win32Exception("Could not create the event window (error " + std::to_string(error) + ")", error);
-    }
+    if (!window_) win32::throwLastError("Could not create the event window");
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     previousProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProgramEvents::windowProc)));

@@ -54,7 +54,7 @@ HeldFolder HeldFolder::open(const std::string& path) {
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!handle) {
             const DWORD error = GetLastError();
-            zu::logger::log(zu::logger::WARN, "Cannot open " + name + ": " + errorText(error));
+            logError(zu::logger::WARN, "Cannot open " + name, error);
             throwError<zu::IOException>("Cannot open " + name, error);
         }
         FILE_BASIC_INFO info{};

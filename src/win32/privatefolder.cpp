@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "win32/errortext.h"
 #include "win32/securefolder.h"
@@ -101,8 +102,9 @@ PrivateFolder::~PrivateFolder() {
             if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return;
             Sleep(50);
         }
-        zu::logger::log(zu::logger::WARN, "Could not remove the folder " + path_ + ": " + errorText(GetLastError()));
+        logLastError(zu::logger::WARN, "Could not remove the folder " + path_);
     } catch (...) {
+        zu::logger::logFailure(zu::logger::WARN, "Could not remove the folder " + path_, std::current_exception());
     }
 }
 

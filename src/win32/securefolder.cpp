@@ -265,10 +265,10 @@ void ensureProtectedFolder(const std::string& path) {
         // Someone else's: nothing in it is used. Moved, not deleted: a removal would follow what it holds.
         const std::string aside = path + ".untrusted-" + std::to_string(GetTickCount64());
         if (!MoveFileExW(wide.c_str(), widen(aside).c_str(), 0)) {
-            const std::string text = errorText(GetLastError());
-            zu::logger::log(zu::logger::ERROR_,
-                            "The folder " + path + " " + reason + " and cannot be moved aside: " + text);
-            throw zu::IOException("The folder " + path + " " + reason + " and cannot be moved aside: " + text);
+            const DWORD error = GetLastError();
+            const std::string what = "The folder " + path + " " + reason + " and cannot be moved aside";
+            logError(zu::logger::ERROR_, what, error);
+            throwError<zu::IOException>(what, error);
         }
         zu::logger::log(zu::logger::WARN,
                         "The folder " + path + " " + reason + "; moved to " + aside + " and made anew");

@@ -1,5 +1,7 @@
 #include "zu/thread.h"
 
+#include "base/failurelog.h"
+#include "base/logger.h"
 #include "base/nativethread.h"
 
 namespace zu {
@@ -12,6 +14,8 @@ void Thread::body() noexcept {
         run();
     } catch (...) {
         error = std::current_exception();
+        // Nobody waits for a worker's result: the log is where its end is seen.
+        logger::logFailure(logger::ERROR_, "A thread ended with an error", error);
     }
     std::lock_guard lock(mutex_);
     error_ = error;

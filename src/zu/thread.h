@@ -21,7 +21,8 @@ public:
     // Starts `run` on a new thread of `group` (default stack size). The object must be held by a shared_ptr.
     void start(ThreadGroup& group);
 
-    // The error that ended `run`, kept with the object; null while running or after a normal end.
+    // The error that ended `run` (it is also logged, with its causes), kept with the object; null while
+    // running or after a normal end.
     std::exception_ptr error() const;
     bool finished() const noexcept;
     // The group the thread was started in; threads it starts in turn belong there too.

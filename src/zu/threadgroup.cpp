@@ -28,10 +28,8 @@ struct ThreadGroup::Platform {};
 ThreadGroup::ThreadGroup() : platform_(std::make_unique<Platform>()) {
 #ifdef _WIN32
     platform_->idle.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-    if (!platform_->idle) {
-        const DWORD error = GetLastError();
-        throw Win32Exception("Could not create an event (error " + std::to_string(error) + ")", error);
-    }
+    // zu::describe adds the number: "Could not create an event (error 8)".
+    if (!platform_->idle) throw Win32Exception("Could not create an event", GetLastError());
 #endif
 }
 

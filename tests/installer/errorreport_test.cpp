@@ -30,11 +30,11 @@ TEST(ErrorReport, TheInnermostCauseInPlainWords) {
     };
     const Case cases[] = {
         {"no connection",
-         wrapped(zu::net::NetworkException(12029, "WinHttpSendRequest failed with error 12029: cannot connect")),
+         wrapped(zu::net::NetworkException("WinHttpSendRequest failed with error 12029: cannot connect", 12029)),
          "Could not connect to the server (error 12029)."},
-        {"name not found", wrapped(zu::net::NetworkException(12007, "WinHttpSendRequest failed with error 12007")),
+        {"name not found", wrapped(zu::net::NetworkException("WinHttpSendRequest failed with error 12007", 12007)),
          "The server's name could not be found (error 12007)."},
-        {"other network number", wrapped(zu::net::NetworkException(12345, "WinHttpReadData failed with error 12345")),
+        {"other network number", wrapped(zu::net::NetworkException("WinHttpReadData failed with error 12345", 12345)),
          "The download failed (error 12345)."},
         {"not found", wrapped(zu::net::HttpStatusException(404, "http://h/x")), "The server answered 404 Not Found."},
         {"odd status", wrapped(zu::net::HttpStatusException(599, "http://h/x")), "The server answered 599."},
@@ -62,7 +62,7 @@ TEST(ErrorReport, BoxTextKeepsTheFirstLineThenCauseThenLog) {
 
 TEST(ErrorReport, EveryLevelBelowTheCauseIsLogged) {
     std::exception_ptr error =
-        wrapped(zu::net::NetworkException(12029, "WinHttpSendRequest failed with error 12029: cannot connect"));
+        wrapped(zu::net::NetworkException("WinHttpSendRequest failed with error 12029: cannot connect", 12029));
     test::LogCapture log;
     try {
         std::rethrow_exception(error);

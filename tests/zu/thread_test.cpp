@@ -6,9 +6,12 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "base/nativethread.h"
+#include "support/logcapture.h"
 #include "zu/threadgroup.h"
 
 namespace {
@@ -43,15 +46,18 @@ TEST(Thread, StartedThreadOutlivesItsCallersReferenceAndJoinWaits) {
     EXPECT_EQ(group.running(), 0u);
 }
 
-TEST(Thread, ErrorThatEndsRunIsKeptWithTheObject) {
+TEST(Thread, ErrorThatEndsRunIsKeptWithTheObjectAndLogged) {
     std::atomic<int> done{0};
     zu::ThreadGroup group;
     auto worker = std::make_shared<Sleeper>(done, true);
+    test::LogCapture log;
     worker->start(group);
     group.join();
     EXPECT_TRUE(worker->finished());
     ASSERT_TRUE(worker->error());
     EXPECT_THROW(std::rethrow_exception(worker->error()), std::runtime_error);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "ERROR: A thread ended with an error: " + zu::messageOf(worker->error()) + "\n"});
 }
 
 // The end of the group is the end of its threads: every one, also those its threads started, has left

@@ -1,6 +1,7 @@
 #include "ui/component/basecomponent.h"
 
 #include "base/logger.h"
+#include "win32/errortext.h"
 
 namespace ui {
 
@@ -32,7 +33,7 @@ HWND BaseComponent::create() {
 HWND BaseComponent::created(HWND window) {
     handle = window;
     if (!window)
-        zu::logger::log(zu::logger::ERROR_, "Creating the component failed: " + std::to_string(GetLastError()));
+        win32::logLastError(zu::logger::ERROR_, "Creating the component failed");
     else
         zu::logger::info("Component created successfully");
     return window;

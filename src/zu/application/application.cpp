@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "base/sync.h"
 #include "zu/config/app.h"
@@ -90,8 +91,8 @@ void ZUApplication::loadPlugins(const zu::config::Config& section) {
             // Content contexts are declared by the installed application for its own programs; this
             // program hosts no content, so the declaration is accepted and nothing is loaded.
             if (interfaceName != "IZUContentContext") throw zu::Exception("Unknown plugin interface: " + interfaceName);
-        } catch (const std::exception& error) {
-            zu::logger::info(error.what());
+        } catch (const std::exception&) {
+            zu::logger::logFailure(zu::logger::INFO, "", std::current_exception());
             throw;
         }
         return 0;

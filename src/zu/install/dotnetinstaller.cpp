@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "win32/registrykey.h"
 #include "zu/install/servers.h"
@@ -57,13 +58,14 @@ void DotNetInstaller::install(const std::string& version, const Progress& progre
         try {
             progress(progressText(read, total));
         } catch (...) {
-            logger::log(logger::WARN, "A progress report failed: " + messageOf(std::current_exception()));
+            logger::logFailure(logger::WARN, "A progress report failed", std::current_exception());
         }
     });
     net::TempHttpDownloader temp(downloader, [&progress] { progress("Executing .NET Installer. Please wait..."); });
     net::RunResult result =
         temp.run(dotNetServer() + found->second, {"/q:a", "/c:install /l /q"}, net::Publisher::dotNetInstaller());
-    if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install .NET 2.0.");
+    if (result.reason != net::RunResult::ended)
+        throw ProcessException("Unable to successfully install .NET 2.0.", result.waitError());
 }
 
 }  // namespace zu::install

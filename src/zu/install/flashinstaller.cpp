@@ -112,7 +112,8 @@ void FlashInstaller::install(const std::string& url) {
     logger::info("Flash install starting");
     net::TempHttpDownloader downloader(std::make_shared<net::MonitoredHttpDownloader>(), nullptr);
     net::RunResult result = downloader.run(url, {"-install"}, net::Publisher::flashInstaller());
-    if (result.reason != net::RunResult::ended) throw ProcessException("Unable to successfully install Flash.");
+    if (result.reason != net::RunResult::ended)
+        throw ProcessException("Unable to successfully install Flash.", result.waitError());
     logger::info("Flash is installed");
 }
 

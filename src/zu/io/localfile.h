@@ -29,7 +29,7 @@ std::optional<std::string> readRest(std::FILE* file);
 // True for anything at `path` that the system can describe: a file or a folder.
 bool pathExists(const std::string& path);
 // Puts `from` in the place of `to` in one step, replacing a file already there. Empty when done, else the
-// system's reason.
+// system's reason (on Windows with its number: "Access is denied (error 5)").
 std::string replaceFile(const std::string& from, const std::string& to);
 // Best effort: a file that is already gone or cannot be removed is left alone.
 void removeFile(const std::string& path) noexcept;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/exception.h"
 #include "win32/errortext.h"
 #include "win32/files.h"
 #include "win32/wide.h"
@@ -26,7 +27,8 @@ bool pathExists(const std::string& path) { return win32::pathExists(path); }
 
 std::string replaceFile(const std::string& from, const std::string& to) {
     if (MoveFileExW(win32::widen(from).c_str(), win32::widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    return win32::errorText(GetLastError());
+    const DWORD code = GetLastError();
+    return zu::withErrorNumber(win32::errorText(code), code);
 }
 
 void removeFile(const std::string& path) noexcept { DeleteFileW(win32::widen(path).c_str()); }

@@ -32,7 +32,7 @@ void Exchange::end() noexcept {
         try {
             body_->close();
         } catch (...) {
-            logger::log(logger::WARN, "Closing the response stream failed: " + messageOf(std::current_exception()));
+            logger::log(logger::WARN, "Closing the response stream failed: " + describe(std::current_exception()));
         }
     }
     request_.reset();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
+#include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 #include "zu/net/neterrors.h"
@@ -24,30 +26,12 @@ namespace {
 inline void closeInternet(HINTERNET h) noexcept { ::WinHttpCloseHandle(h); }
 using UniqueInternet = win32::Unique<win32::NullTraits<HINTERNET, closeInternet>>;
 
-// WinHTTP keeps the texts of its error codes in its own module.
-std::string errorMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
-    HMODULE module = nullptr;
-    if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
-        module = GetModuleHandleW(L"winhttp.dll");
-        if (module) flags = (flags & ~FORMAT_MESSAGE_FROM_SYSTEM) | FORMAT_MESSAGE_FROM_HMODULE;
-    }
-    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    win32::UniqueLocal owner(buffer);
-    std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 [[noreturn]] void fail(const char* call) {
-    DWORD code = GetLastError();
-    std::string text = errorMessage(code);
+    const DWORD code = GetLastError();
+    std::string text = win32::errorText(code);
     // A winhttp.dll without its message table (Wine's) still gets words.
     if (text.empty()) text = networkWords(code);
-    throw NetworkException(code, std::string(call) + " failed with error " + std::to_string(code) +
-                                     (text.empty() ? std::string() : ": " + text));
+    win32::throwError<NetworkException>(std::string(call) + " failed with error " + std::to_string(code), code, text);
 }
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
@@ -110,6 +94,9 @@ bool isApprovedSecureRedirect(const Uri& original, const Uri& to) {
         try {
             if (sameServer(Uri::parse(server))) return true;
         } catch (const IllegalArgumentException&) {
+            // A build setting that is not an address approves nothing; it is worth a line, not a failure.
+            logger::logFailure(logger::WARN, "The download server " + server + " is not used",
+                               std::current_exception());
         }
     }
     return false;
@@ -150,8 +137,9 @@ public:
         // A connection that ends before the announced length is a broken body, not its end (Windows'
         // WinHTTP reports this itself; Wine's returns a plain end).
         if (filled == 0 && size > 0 && expected_ >= 0 && received_ < expected_)
-            throw NetworkException(kConnectionBroken, "The connection closed after " + std::to_string(received_) +
-                                                          " of " + std::to_string(expected_) + " bytes");
+            throw NetworkException("The connection closed after " + std::to_string(received_) + " of " +
+                                       std::to_string(expected_) + " bytes",
+                                   kConnectionBroken);
         // Bytes past the announced length are not the content.
         if (expected_ >= 0 && received_ > expected_)
             throw IOException("The server sent more than the " + std::to_string(expected_) + " bytes it announced");

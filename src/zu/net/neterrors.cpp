@@ -77,8 +77,8 @@ std::string networkWords(unsigned long code) {
 }
 
 std::string NetworkException::plainText() const {
-    std::string words = networkWords(code_);
-    return (words.empty() ? "The download failed" : words) + " (error " + std::to_string(code_) + ").";
+    std::string words = networkWords(code());
+    return withErrorNumber(words.empty() ? "The download failed" : words, code()) + ".";
 }
 
 }  // namespace zu::net

@@ -7,16 +7,14 @@
 
 namespace zu::net {
 
-// A WinHTTP call that failed; the message names the call, the number and the system's text for it.
+// A WinHTTP call that failed; its fixed message names the call, the number and the system's text for it
+// ("WinHttpSendRequest failed with error 12029: ..."), so reports add no number of their own.
 class NetworkException : public IOException {
 public:
-    NetworkException(unsigned long code, std::string message) : IOException(std::move(message)), code_(code) {}
-    unsigned long code() const noexcept { return code_; }
+    NetworkException(std::string message, unsigned long code) : IOException(std::move(message), code) {}
+    bool messageNamesCode() const noexcept override { return true; }
     // "Could not connect to the server (error 12029)."
     std::string plainText() const;
-
-private:
-    unsigned long code_;
 };
 
 // A server that answered something other than 200 where a body was needed.

@@ -65,7 +65,7 @@ RemoveFileAtExit::~RemoveFileAtExit() {
         Sleep(50);
     }
     try {
-        logger::log(logger::WARN, "Could not delete the temporary file " + path_ + ": " + win32::errorText(code));
+        win32::logError(logger::WARN, "Could not delete the temporary file " + path_, code);
     } catch (const std::bad_alloc&) {
         // No memory even for the line; the file stays behind.
     }

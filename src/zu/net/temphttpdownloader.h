@@ -20,6 +20,10 @@ struct RunResult {
     static constexpr int waitFailed = 4;  // waiting failed; status is the Windows error code or -1
     int reason = ended;
     long status = 0;
+    // The Windows error code of a failed wait, for the failure it ends in; 0 for none.
+    unsigned long waitError() const noexcept {
+        return reason == waitFailed && status > 0 ? static_cast<unsigned long>(status) : 0;
+    }
 };
 
 class TempHttpDownloader {

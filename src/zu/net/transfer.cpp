@@ -247,7 +247,7 @@ int HttpDownloader::transfer(const Uri& uri, Sink& sink) {
         if (step.action == Action::Abandon) fail(result.error, "Getting an input stream for ", uri, " failed");
         const std::string prefix =
             cat({"Download attempt ", std::to_string(attempt), " of ", std::to_string(kMaxAttempts), " for ",
-                 uri.text(), " failed: ", messageOf(result.error)});
+                 uri.text(), " failed: ", describe(result.error)});
         if (step.action == Action::GiveUp) {
             logger::log(logger::ERROR_, cat({prefix, "; giving up"}));
             fail(result.error,

@@ -57,8 +57,8 @@ struct PendingRemoval {
         if (!RegisterWaitForSingleObject(&wait, removal->process.get(), onEnded, removal.get(), INFINITE,
                                          WT_EXECUTEONLYONCE | WT_EXECUTELONGFUNCTION)) {
             // The child runs on: it keeps its folder, which stays behind in the protected parent.
-            logger::log(logger::WARN, "Cannot wait for the end of a child to remove {}: {}", removal->folder->path(),
-                        win32::errorText(GetLastError()));
+            win32::logLastError(logger::WARN,
+                                "Cannot wait for the end of a child to remove " + removal->folder->path());
             removal->folder.release();
             return;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "base/sync.h"
 #include "win32/errortext.h"
@@ -131,9 +132,9 @@ Launched launch(const std::string& application, const std::string& commandLine, 
     launched.processId = info.dwProcessId;
     try {
         launched.runFolder = temp.keepFor(launched.process.get());
-    } catch (const Exception& e) {
+    } catch (const Exception&) {
         // The child runs: it keeps its folder, which stays behind in the protected parent.
-        logger::log(logger::WARN, std::string(e.what()));
+        logger::logFailure(logger::WARN, "", std::current_exception());
     }
     return launched;
 }

@@ -1,5 +1,6 @@
 #include "zu/search/search.h"
 
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "zu/config/substitute.h"
 #include "zu/search/provider/providerfactory.h"
@@ -33,6 +34,10 @@ std::string Search::genSearchUrl(const std::string& text, const std::string& fro
         urlTemplate = templateOf(*chosen);
     } catch (...) {
         // The parameters stay as built for the provider first chosen.
+        zu::logger::logFailure(
+            zu::logger::WARN,
+            "No search address for " + chosen->app() + " " + chosen->name() + "; the default provider's is used",
+            std::current_exception());
         urlTemplate = templateOf(*factory.chooseDefault(params));
     }
     if (urlTemplate.empty()) zu::logger::info("sUrl is definitely null");
@@ -52,6 +57,7 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         desktopId = settings_.desktopConfig()->optionalText("desktopid").value_or(kDefaultDesktopId);
     } catch (const zu::Exception&) {
+        zu::logger::logFailure(zu::logger::WARN, "The default desktop id is used", std::current_exception());
     }
     params["tbid"] = desktopId;
     params["did"] = desktopId;
@@ -60,6 +66,8 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         lcid = settings_.appUserConfig(provider.app())->optionalText("lcid").value_or(kDefaultLcid);
     } catch (const zu::Exception&) {
+        zu::logger::logFailure(zu::logger::WARN, "The default lcid is used for " + provider.app(),
+                               std::current_exception());
     }
     params["lcid"] = lcid;
 
@@ -69,10 +77,16 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         mergeParams(*settings_.appConfig(provider.app()), params);
     } catch (const zu::Exception&) {
+        zu::logger::logFailure(zu::logger::WARN,
+                               "The search parameters of " + provider.app() + "'s configuration stop here",
+                               std::current_exception());
     }
     try {
         mergeParams(*settings_.appUserConfig(provider.app()), params);
     } catch (const zu::Exception&) {
+        zu::logger::logFailure(zu::logger::WARN,
+                               "The search parameters of " + provider.app() + "'s user configuration stop here",
+                               std::current_exception());
     }
 }
 

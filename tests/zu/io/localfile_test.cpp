@@ -6,6 +6,13 @@
 
 #include "support/testfiles.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/exception.h"
+#include "win32/errortext.h"
+#endif
+
 namespace {
 
 TEST(LocalFile, ReadsAFileWithANonAsciiNameWhole) {
@@ -57,7 +64,12 @@ TEST(LocalFile, ReplaceFileTakesThePlaceOfAnExistingFile) {
 TEST(LocalFile, ReplaceFileFromAMissingFileFailsWithAReason) {
     test::TempFolder folder;
     test::writeFile(folder / "old", "old text");
-    EXPECT_FALSE(zu::io::replaceFile(folder / "missing", folder / "old").empty());
+    const std::string reason = zu::io::replaceFile(folder / "missing", folder / "old");
+    EXPECT_FALSE(reason.empty());
+#ifdef _WIN32
+    // The system's number stays with its text.
+    EXPECT_EQ(reason, zu::withErrorNumber(win32::errorText(ERROR_FILE_NOT_FOUND), ERROR_FILE_NOT_FOUND));
+#endif
     EXPECT_EQ(test::readFile(folder / "old"), "old text");
 }
 

@@ -27,6 +27,9 @@ protected:
         files_.writeAppFile("viewer", "appdata.cfg",
                             std::string("[search]\ndefault = Other\n[[MSN]]\nurl = ") + kMsnTemplate +
                                 "\n[[Other]]\nurl = other?q=%(q)s&csp=%(csp)s&sc=%(sc)s\n");
+        // Its own configuration files are there too: without them every request logs its fallbacks.
+        files_.writeAppFile("viewer", "appconfig.cfg", "");
+        files_.writeAppFile("viewer", "appuserconfig.cfg", "");
     }
 
     std::string url(const std::string& text, const std::string& from, const std::string& app,
@@ -201,7 +204,9 @@ TEST_F(SearchRequest, CohortThatCannotBeRecordedIsStillSentAndTheFailureLogged) 
     test::LogCapture log;
     EXPECT_EQ(url("cats", "ie", "viewer", "MSN"), "results?q=cats&from=ie&sc=2");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "INFO: cats\n", "WARN: Could not record the search cohort: Not a section: search\n"}));
+                               "INFO: cats\n", "WARN: No search cohort is read for ie: Not a section: search\n",
+                               "WARN: No initial search provider is read: Not a section: search\n",
+                               "WARN: Could not record the search cohort: Not a section: search\n"}));
     EXPECT_EQ(test::SearchFiles::read(files_.desktopConfigPath()), before);
     // Other origins need no recording.
     EXPECT_EQ(url("cats", "toolbar", "viewer", "MSN"), "results?q=cats&from=toolbar&sc=");

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "vantor/zucore/install/installthread.h"
 #include "vantor/zucore/install/interpreter.h"
@@ -76,8 +77,8 @@ void callBootstrapper(zu::config::ConfigCaches& config, const std::string& flag,
     std::optional<zu::net::VerifiedProgram> bootstrapper;
     try {
         bootstrapper.emplace(zu::net::VerifiedProgram::open(program, zu::net::Publisher::maker()));
-    } catch (const zu::net::SignatureException& e) {
-        zu::logger::log(zu::logger::ERROR_, e.what());
+    } catch (const zu::net::SignatureException&) {
+        zu::logger::logFailure(zu::logger::ERROR_, "", std::current_exception());
         throw;
     }
     zu::process::LaunchOptions options;
@@ -86,9 +87,9 @@ void callBootstrapper(zu::config::ConfigCaches& config, const std::string& flag,
     options.showWindow = SW_SHOWNORMAL;
     try {
         bootstrapper->startWithParameters(parameters, options);
-    } catch (const zu::Win32Exception& e) {
+    } catch (const zu::Win32Exception&) {
         // As before, a checked bootstrapper that does not start goes unanswered; it is only logged.
-        zu::logger::log(zu::logger::ERROR_, e.what());
+        zu::logger::logFailure(zu::logger::ERROR_, "", std::current_exception());
     }
 }
 

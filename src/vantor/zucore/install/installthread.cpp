@@ -1,6 +1,7 @@
 #include "vantor/zucore/install/installthread.h"
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "external/proxy/scriptfunction.h"
 
@@ -47,16 +48,12 @@ void InstallThread::run() {
             steps_ ? *steps_ : BaseInstaller::defaultSteps(application->configCaches()));
         work(installer);
     } catch (const std::exception& e) {
-        const std::string message = e.what();
-        zu::logger::log(zu::logger::ERROR_, "Installation failed: " + message);
         // Which of refused certificates, refused connections or a full disk it was: the causes tell.
-        const std::vector<std::string> chain = zu::causeChain(std::current_exception());
-        for (std::size_t i = 1; i < chain.size(); ++i)
-            zu::logger::log(zu::logger::ERROR_, "Caused by: " + chain[i]);
+        zu::logger::logFailure(zu::logger::ERROR_, "Installation failed", std::current_exception());
         try {
-            onError(message);
-        } catch (const std::exception& reportError) {
-            zu::logger::log(zu::logger::ERROR_, std::string("Could not report the failure: ") + reportError.what());
+            onError(e.what());
+        } catch (const std::exception&) {
+            zu::logger::logFailure(zu::logger::ERROR_, "Could not report the failure", std::current_exception());
         }
         throw;
     }

@@ -22,7 +22,7 @@ std::string trustedPythonExe() {
     } catch (const zu::IOException& e) {
         // No other interpreter is tried, not even for a standard user's own run: one that users can change
         // is never handed to the bootstrapper.
-        const std::string message = "The Python interpreter in " + folder + " is not used (" + e.what() +
+        const std::string message = "The Python interpreter in " + folder + " is not used (" + zu::describe(e) +
                                     "); it must be in a folder that only administrators can change, for every "
                                     "run, elevated or not";
         zu::logger::log(zu::logger::ERROR_, message);

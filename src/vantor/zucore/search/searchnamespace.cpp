@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "base/failurelog.h"
 #include "base/logger.h"
 #include "vantor/zucore/search/zusearch.h"
 #include "zu/application/applicationinfo.h"
@@ -81,7 +82,7 @@ Variant IsSearchProtectionEnabled(const std::vector<Variant>&, zu::application::
     try {
         return Variant(zu::application::ApplicationInfo().getDefaultSearch());
     } catch (...) {
-        zu::logger::log(zu::logger::WARN, "IsSearchProtectionEnabled: " + zu::messageOf(std::current_exception()));
+        zu::logger::logFailure(zu::logger::WARN, "IsSearchProtectionEnabled", std::current_exception());
         return Variant(false);
     }
 }
@@ -90,7 +91,7 @@ Variant EnableSearchProtection(const std::vector<Variant>&, zu::application::IZU
     try {
         zu::application::ApplicationInfo().setDefaultSearch(true);
     } catch (...) {
-        zu::logger::log(zu::logger::WARN, "EnableSearchProtection: " + zu::messageOf(std::current_exception()));
+        zu::logger::logFailure(zu::logger::WARN, "EnableSearchProtection", std::current_exception());
     }
     return Variant::nothing();
 }
@@ -99,7 +100,7 @@ Variant DisableSearchProtection(const std::vector<Variant>&, zu::application::IZ
     try {
         zu::application::ApplicationInfo().setDefaultSearch(false);
     } catch (...) {
-        zu::logger::log(zu::logger::WARN, "DisableSearchProtection: " + zu::messageOf(std::current_exception()));
+        zu::logger::logFailure(zu::logger::WARN, "DisableSearchProtection", std::current_exception());
     }
     return Variant::nothing();
 }

@@ -14,7 +14,7 @@ std::string fileErrorText(unsigned long error) {
 }
 
 void raiseFileError(const std::wstring& path, unsigned long error) {
-    throw zu::IOException(win32::narrow(path) + ": " + fileErrorText(error));
+    win32::throwError<zu::IOException>(win32::narrow(path), error, fileErrorText(error));
 }
 
 }  // namespace zu::io::compress

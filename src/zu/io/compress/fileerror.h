@@ -9,7 +9,7 @@ namespace zu::io::compress {
 // ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL give "Disk full"; any other code the system's text.
 std::string fileErrorText(unsigned long error);
 
-// Raises zu::IOException "<path>: <fileErrorText(error)>".
+// Raises zu::IOException "<path>: <fileErrorText(error)>" carrying the code.
 [[noreturn]] void raiseFileError(const std::wstring& path, unsigned long error);
 
 }  // namespace zu::io::compress

@@ -98,7 +98,7 @@ void extractMember(ZipReader& reader, std::size_t index, LinkFreeFolder& root, U
 // Raised from a catch block: the caught error becomes the cause, and its text the reason.
 [[noreturn]] void raiseUnpackError(const std::string& what) {
     std::exception_ptr cause = std::current_exception();
-    throw zu::ZUFileException(cause, what + ": " + zu::messageOf(cause));
+    throw zu::ZUFileException(cause, what + ": " + zu::describe(cause));
 }
 
 }  // namespace

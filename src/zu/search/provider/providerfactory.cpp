@@ -1,6 +1,8 @@
 #include "zu/search/provider/providerfactory.h"
 
 #include "base/exception.h"
+#include "base/failurelog.h"
+#include "base/logger.h"
 #include "zu/search/algorithm.h"
 #include "zu/search/provider/msnprovider.h"
 
@@ -25,6 +27,8 @@ std::shared_ptr<Provider> ProviderFactory::getProvider(const std::string& provid
         } catch (const zu::Exception&) {
             // An application without a readable default gets a provider without a name; its template
             // lookup then fails and the request falls back to the default application.
+            zu::logger::logFailure(zu::logger::WARN, "No default search provider is read for " + app,
+                                   std::current_exception());
         }
         return createProvider(app, name);
     }

@@ -69,6 +69,9 @@ protected:
         files_.writeAppFile("viewer", "appdata.cfg",
                             "[search]\ndefault = Other\n[[MSN]]\nurl = results?q=%(q)s&from=%(from)s&sc=%(sc)s\n"
                             "[[Other]]\nurl = other?q=%(q)s&sbs=%(sbs)s&f=%(f)s\n");
+        // Its own configuration files are there too: without them every request logs its fallbacks.
+        files_.writeAppFile("viewer", "appconfig.cfg", "");
+        files_.writeAppFile("viewer", "appuserconfig.cfg", "");
     }
     std::string gen(const std::string& text, long double sbs, const std::string& provider = "Other",
                     const std::string& from = "ie") {
@@ -141,8 +144,10 @@ TEST_F(GenSearchUrlCalls, CohortThatCannotBeSavedIsStillSentAndTheCauseLogged) {
         ASSERT_TRUE(holder);
         EXPECT_EQ(gen("cats and dogs", 0, "MSN"), "<string>results?q=cats%20and%20dogs&amp;from=ie&amp;sc=1</string>");
         ASSERT_EQ(lines_.size(), 3u);
-        EXPECT_EQ(lines_[2], "WARN: Could not record the search cohort: Unable to read " + zu::config::baseDir() +
-                                 "/config/desktopconfig.cfg: " + win32::errorText(ERROR_SHARING_VIOLATION) + "\n");
+        EXPECT_EQ(lines_[2],
+                  "WARN: Could not record the search cohort: Unable to read " + zu::config::baseDir() +
+                      "/config/desktopconfig.cfg: " +
+                      zu::withErrorNumber(win32::errorText(ERROR_SHARING_VIOLATION), ERROR_SHARING_VIOLATION) + "\n");
     }
     EXPECT_EQ(test::AppFiles::read(test::AppFiles::desktopConfigPath()), before);
     // The cohort stays in the cached tree: later requests send it without deciding or saving again.
