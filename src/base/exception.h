@@ -47,6 +47,8 @@ ZU_DERIVED_EXCEPTION(ZUProcessException, ZUException)
 ZU_DERIVED_EXCEPTION(ZUFileException, ZUException)
 
 ZU_DERIVED_EXCEPTION(IOException, Exception)
+// A file that is not there: for optional files, the normal case rather than a failure.
+ZU_DERIVED_EXCEPTION(FileNotFoundException, IOException)
 ZU_DERIVED_EXCEPTION(ProcessException, Exception)
 ZU_DERIVED_EXCEPTION(RegistryException, Exception)
 ZU_DERIVED_EXCEPTION(IllegalArgumentException, Exception)

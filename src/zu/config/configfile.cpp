@@ -15,7 +15,10 @@ namespace zu::config {
 
 std::string readInputFile(const std::string& path) {
     zu::io::UniqueFile input = zu::io::openFile(path, "rb");
-    if (!input) throw zu::IOException("Failed to open " + path);
+    if (!input) {
+        if (errno == ENOENT) throw zu::FileNotFoundException("Failed to open " + path);
+        throw zu::IOException("Failed to open " + path);
+    }
     std::optional<std::string> bytes = zu::io::readRest(input.get());
     if (!bytes) throw zu::IOException("Failed to read " + path);
     return std::move(*bytes);

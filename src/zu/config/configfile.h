@@ -4,8 +4,8 @@
 
 namespace zu::config {
 
-// The file's bytes. IOException "Failed to open <path>" when the file is missing or cannot be opened,
-// "Failed to read <path>" when reading it fails.
+// The file's bytes. IOException "Failed to open <path>" when the file cannot be opened (its
+// FileNotFoundException form when it is not there), "Failed to read <path>" when reading it fails.
 std::string readInputFile(const std::string& path);
 
 }  // namespace zu::config

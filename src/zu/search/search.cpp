@@ -3,6 +3,7 @@
 #include "base/failurelog.h"
 #include "base/logger.h"
 #include "zu/config/substitute.h"
+#include "zu/search/fallback.h"
 #include "zu/search/provider/providerfactory.h"
 #include "zu/search/queryencoding.h"
 
@@ -57,7 +58,7 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         desktopId = settings_.desktopConfig()->optionalText("desktopid").value_or(kDefaultDesktopId);
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN, "The default desktop id is used", std::current_exception());
+        logFallback("The default desktop id is used", std::current_exception());
     }
     params["tbid"] = desktopId;
     params["did"] = desktopId;
@@ -66,8 +67,7 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         lcid = settings_.appUserConfig(provider.app())->optionalText("lcid").value_or(kDefaultLcid);
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN, "The default lcid is used for " + provider.app(),
-                               std::current_exception());
+        logFallback("The default lcid is used for " + provider.app(), std::current_exception());
     }
     params["lcid"] = lcid;
 
@@ -77,16 +77,14 @@ void Search::buildParams(const std::string& encodedText, ParamMap& params, Provi
     try {
         mergeParams(*settings_.appConfig(provider.app()), params);
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN,
-                               "The search parameters of " + provider.app() + "'s configuration stop here",
-                               std::current_exception());
+        logFallback("The search parameters of " + provider.app() + "'s configuration stop here",
+                    std::current_exception());
     }
     try {
         mergeParams(*settings_.appUserConfig(provider.app()), params);
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN,
-                               "The search parameters of " + provider.app() + "'s user configuration stop here",
-                               std::current_exception());
+        logFallback("The search parameters of " + provider.app() + "'s user configuration stop here",
+                    std::current_exception());
     }
 }
 

@@ -27,9 +27,6 @@ protected:
         files_.writeAppFile("viewer", "appdata.cfg",
                             std::string("[search]\ndefault = Other\n[[MSN]]\nurl = ") + kMsnTemplate +
                                 "\n[[Other]]\nurl = other?q=%(q)s&csp=%(csp)s&sc=%(sc)s\n");
-        // Its own configuration files are there too: without them every request logs its fallbacks.
-        files_.writeAppFile("viewer", "appconfig.cfg", "");
-        files_.writeAppFile("viewer", "appuserconfig.cfg", "");
     }
 
     std::string url(const std::string& text, const std::string& from, const std::string& app,
@@ -142,6 +139,21 @@ TEST_F(SearchRequest, ParametersComeFromTheRequestTheMachineAndTheApplication) {
     EXPECT_EQ(url("a b", "my toolbar", "viewer", "Other", "x y", "-2"),
               "from=my+toolbar&f=x+y&sbs=-2&q=a%20b&app=viewer&tbid={DESKTOP-1}&did={DESKTOP-1}"
               "&lcid=en-us&csp=Other&extra=&mine=");
+}
+
+// The application's own files are optional: missing, they say nothing (the fixture has neither); present
+// but holding a section where a value belongs, the default is taken and the log says why.
+TEST_F(SearchRequest, BrokenOptionalFilesAreLoggedAndMissingOnesSayNothing) {
+    files_.writeAppFile("viewer", "appdata.cfg", "[search]\ndefault = Other\n[[Other]]\nurl = lcid=%(lcid)s\n");
+    files_.writeAppFile("viewer", "appuserconfig.cfg", "[lcid]\n");
+    test::LogCapture log;
+    EXPECT_EQ(url("cats", "toolbar", "viewer", "Other"), "lcid=en-us");
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "INFO: cats\n");
+    EXPECT_EQ(lines[1].rfind("WARN: The default lcid is used for viewer: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("WARN: The search parameters of viewer's user configuration stop here: ", 0), 0u)
+        << lines[2];
 }
 
 TEST_F(SearchRequest, ApplicationFilesAddAndReplaceParameters) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "base/failurelog.h"
 #include "base/logger.h"
+#include "zu/search/fallback.h"
 
 namespace zu::search {
 
@@ -23,7 +23,7 @@ std::optional<std::string> recordedCohort(SearchSettings& settings, const std::s
             if (!(at = at->optionalSection(name))) return std::nullopt;
         if (auto text = std::dynamic_pointer_cast<ConfigText>(at->find(origin))) return text->value();
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN, "No search cohort is read for " + origin, std::current_exception());
+        logFallback("No search cohort is read for " + origin, std::current_exception());
     }
     return std::nullopt;
 }
@@ -33,7 +33,7 @@ std::string initialProvider(SearchSettings& settings) {
         auto search = settings.desktopConfig()->optionalSection("search");
         return search ? search->optionalText("initialprovider").value_or("") : std::string();
     } catch (const zu::Exception&) {
-        zu::logger::logFailure(zu::logger::WARN, "No initial search provider is read", std::current_exception());
+        logFallback("No initial search provider is read", std::current_exception());
         return std::string();
     }
 }

@@ -69,9 +69,6 @@ protected:
         files_.writeAppFile("viewer", "appdata.cfg",
                             "[search]\ndefault = Other\n[[MSN]]\nurl = results?q=%(q)s&from=%(from)s&sc=%(sc)s\n"
                             "[[Other]]\nurl = other?q=%(q)s&sbs=%(sbs)s&f=%(f)s\n");
-        // Its own configuration files are there too: without them every request logs its fallbacks.
-        files_.writeAppFile("viewer", "appconfig.cfg", "");
-        files_.writeAppFile("viewer", "appuserconfig.cfg", "");
     }
     std::string gen(const std::string& text, long double sbs, const std::string& provider = "Other",
                     const std::string& from = "ie") {
