@@ -4,6 +4,7 @@
 
 #include "base/exception.h"
 #include "base/logger.h"
+#include "win32/entryfacts.h"
 #include "win32/errortext.h"
 #include "win32/securefolder.h"
 #include "win32/wide.h"
@@ -57,14 +58,11 @@ HeldFolder HeldFolder::open(const std::string& path) {
             logError(zu::logger::WARN, "Cannot open " + name, error);
             throwError<zu::IOException>("Cannot open " + name, error);
         }
-        FILE_BASIC_INFO info{};
-        if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &info, sizeof info))
-            throwLastError<zu::IOException>("Cannot read the attributes of " + name);
+        const EntryFacts facts = entryFacts(folder, handle.get());
         const bool last = end >= full.size();
         const std::string& shown = last ? path : name;
         const std::string below = last ? "it" : path;
-        if (!(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            refuse(shown, "is a link or not a folder", below);
+        if (!facts.folder || facts.link) refuse(shown, "is a link or not a folder", below);
         const Protection protection = last ? protectionOf(handle.get()) : protectionOfFolderAbove(handle.get());
         if (protection != Protection::Protected) refuse(shown, describe(protection), below);
         chain.push_back(std::move(handle));

@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "base/logger.h"
+#include "win32/entryfacts.h"
 #include "win32/errortext.h"
 #include "win32/handle.h"
 #include "win32/privilege.h"
@@ -72,16 +73,15 @@ bool isTrustedSid(PSID sid) {
             isTrustedInstaller(sid) || isOwnUserTrusted(sid));
 }
 
-bool isFolderNotLink(HANDLE object) {
-    FILE_BASIC_INFO info{};
-    if (!GetFileInformationByHandleEx(object, FileBasicInfo, &info, sizeof info)) return false;
-    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Judged as itself: a link (which Wine may show only on the path, opening what it leads to) is no folder of ours.
+bool isFolderNotLink(const std::wstring& path, HANDLE object) {
+    const EntryFacts facts = entryFacts(path, object);
+    return facts.folder && !facts.link;
 }
 
-bool isFileNotLink(HANDLE object) {
-    FILE_BASIC_INFO info{};
-    if (!GetFileInformationByHandleEx(object, FileBasicInfo, &info, sizeof info)) return false;
-    return !(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+bool isFileNotLink(const std::wstring& path, HANDLE object) {
+    const EntryFacts facts = entryFacts(path, object);
+    return !facts.folder && !facts.link;
 }
 
 UniqueHandle openExactly(const std::wstring& path, DWORD access) {
@@ -122,6 +122,15 @@ UniqueHandle takeOwnership(const std::string& path, const std::wstring& wide) {
         zu::logger::log(zu::logger::ERROR_, message);
         throw zu::IOException(message);
     }
+    {
+        // Only the entry itself is taken over, never what a link there leads to.
+        UniqueHandle entry = openExactly(wide, FILE_READ_ATTRIBUTES);
+        if (!entry || !entryFacts(wide, entry.get()).itself) {
+            const std::string message = "The folder " + path + " is a link that lets nobody in; it is not taken over";
+            zu::logger::log(zu::logger::ERROR_, message);
+            throw zu::IOException(message);
+        }
+    }
     UniqueHandle owned = openExactly(wide, WRITE_OWNER);
     if (!owned) throwLastError<zu::IOException>("Cannot take ownership of " + path);
     BYTE system[SECURITY_MAX_SID_SIZE], administrators[SECURITY_MAX_SID_SIZE];
@@ -147,6 +156,61 @@ UniqueHandle takeOwnership(const std::string& path, const std::wstring& wide) {
     listed.reset();
     zu::logger::log(zu::logger::WARN, "The folder " + path + " let nobody in; the Administrators own it now");
     return openForSecurity(wide, READ_CONTROL);
+}
+
+// Puts a new protected folder in the place of a link to a file, through a handle to the new folder: the
+// link's name goes, what it leads to stays as it is. False with GetLastError set when that fails.
+bool replaceWithNewFolder(const std::string& path, const std::wstring& wide) {
+    const std::wstring fresh = widen(path + ".new-" + std::to_string(GetTickCount64()));
+    if (!createProtected(fresh)) return false;
+    UniqueHandle made = openExactly(fresh, DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES);
+    if (!made) return false;
+    if (entryFacts(fresh, made.get()).itself && renameEntry(made.get(), wide, true)) return true;
+    const DWORD error = GetLastError();
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(made.get(), FileDispositionInfo, &remove, sizeof remove);
+    SetLastError(error ? error : ERROR_CANT_ACCESS_FILE);
+    return false;
+}
+
+// Moves what stands at `path` aside to "<path>.untrusted-<n>" through a handle that is that very entry: a
+// rename by name, or through a handle to what a link leads to, would move the link's target, and Wine opens
+// a Unix symbolic link's target whatever the flags say. Where only the target can be opened, a link to a
+// file gives its place to a new folder and a link to a folder stays: either way the target is not touched.
+// Raises zu::IOException (logged) when nothing could be moved.
+void moveAside(const std::string& path, const std::wstring& wide, const std::string& reason) {
+    const std::string aside = path + ".untrusted-" + std::to_string(GetTickCount64());
+    const std::string what = "The folder " + path + " " + reason + " and cannot be moved aside";
+    UniqueHandle entry = openExactly(wide, DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES);
+    DWORD error = 0;
+    if (!entry) {
+        error = GetLastError();
+    } else if (const EntryFacts facts = entryFacts(wide, entry.get()); facts.itself) {
+        if (renameEntry(entry.get(), widen(aside), false)) {
+            zu::logger::log(zu::logger::WARN,
+                            "The folder " + path + " " + reason + "; moved to " + aside + " and made anew");
+            return;
+        }
+        error = GetLastError();
+    } else if (facts.elsewhere && !facts.folder) {
+        entry.reset();
+        if (replaceWithNewFolder(path, wide)) {
+            zu::logger::log(zu::logger::WARN, "The folder " + path + " " + reason +
+                                                  "; the link was replaced by a new folder, what it leads to is "
+                                                  "left as it is");
+            return;
+        }
+        error = GetLastError();
+    } else {
+        // No Windows call failed: the entry itself could not be reached.
+        const std::string text = facts.elsewhere
+                                     ? "the system moves only what the link leads to, which is left as it is"
+                                     : "its place in the folder above cannot be told";
+        zu::logger::log(zu::logger::ERROR_, what + ": " + text);
+        throw zu::IOException(what + ": " + text);
+    }
+    logError(zu::logger::ERROR_, what, error);
+    throwError<zu::IOException>(what, error);
 }
 
 }  // namespace
@@ -243,7 +307,7 @@ void ensureProtectedFolder(const std::string& path) {
         const bool shutOut = !folder && GetLastError() == ERROR_ACCESS_DENIED;
         if (shutOut) folder = takeOwnership(path, wide);
         if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
-        const bool isFolder = isFolderNotLink(folder.get());
+        const bool isFolder = isFolderNotLink(wide, folder.get());
         Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
         if (protection == Protection::Protected && !shutOut) return;
         const std::string reason = shutOut    ? "had an access list that let nobody in"
@@ -263,37 +327,32 @@ void ensureProtectedFolder(const std::string& path) {
         }
         folder.reset();
         // Someone else's: nothing in it is used. Moved, not deleted: a removal would follow what it holds.
-        const std::string aside = path + ".untrusted-" + std::to_string(GetTickCount64());
-        if (!MoveFileExW(wide.c_str(), widen(aside).c_str(), 0)) {
-            const DWORD error = GetLastError();
-            const std::string what = "The folder " + path + " " + reason + " and cannot be moved aside";
-            logError(zu::logger::ERROR_, what, error);
-            throwError<zu::IOException>(what, error);
-        }
-        zu::logger::log(zu::logger::WARN,
-                        "The folder " + path + " " + reason + "; moved to " + aside + " and made anew");
+        moveAside(path, wide, reason);
     }
     throw zu::IOException("Cannot create the protected folder " + path);
 }
 
 void requireProtectedFile(const std::string& path) {
-    UniqueHandle file = openForSecurity(widen(path), READ_CONTROL);
+    const std::wstring wide = widen(path);
+    UniqueHandle file = openForSecurity(wide, READ_CONTROL);
     if (!file) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
         throwError<zu::IOException>("Cannot open " + path, error);
     }
-    Protection protection = isFileNotLink(file.get()) ? protectionOf(file.get()) : Protection::ForeignOwner;
+    const bool isFile = isFileNotLink(wide, file.get());
+    Protection protection = isFile ? protectionOf(file.get()) : Protection::ForeignOwner;
     if (protection == Protection::Protected) return;
-    const std::string reason = isFileNotLink(file.get()) ? describe(protection) : "is a link or a folder";
+    const std::string reason = isFile ? describe(protection) : "is a link or a folder";
     zu::logger::log(zu::logger::WARN, "The file " + path + " " + reason + "; it is not used");
     throw zu::IOException("The file " + path + " " + reason + "; it is not used");
 }
 
 void requireProtectedFolder(const std::string& path) {
-    UniqueHandle folder = openForSecurity(widen(path), READ_CONTROL);
+    const std::wstring wide = widen(path);
+    UniqueHandle folder = openForSecurity(wide, READ_CONTROL);
     if (!folder) throwLastError<zu::IOException>("Cannot open " + path);
-    const bool isFolder = isFolderNotLink(folder.get());
+    const bool isFolder = isFolderNotLink(wide, folder.get());
     Protection protection = isFolder ? protectionOf(folder.get()) : Protection::ForeignOwner;
     if (protection == Protection::Protected) return;
     const std::string reason = isFolder ? describe(protection) : "is a link or not a folder";

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/exception.h"
 #include "support/logcapture.h"
@@ -62,6 +64,17 @@ TEST(HeldFolder, RefusesAFolderUsersCanChangeOrSwapAndNamesWhatFails) {
              ASSERT_TRUE(test::unixChange({"chmod", "777"}, t / "a"));
          },
          "a", "can be changed by users"},
+        // Links staged on the Unix side: Wine shows them on the path only, and opens what they lead to.
+        {"the folder itself a link to a protected folder", "a/linked",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{t / "a/shared", t / "a/linked"}));
+         },
+         "", "is a link or not a folder"},
+        {"a folder above a link to a protected folder", "b/shared",
+         [](const test::TempFolder& t) {
+             ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{t / "a", t / "b"}));
+         },
+         "b", "is a link or not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +93,8 @@ TEST(HeldFolder, RefusesAFolderUsersCanChangeOrSwapAndNamesWhatFails) {
             EXPECT_EQ(std::string(e.what()), expected);
         }
         EXPECT_TRUE(log.contains("WARN: " + expected + "\n"));
-        // Given back, so the test folder can go.
+        // Given back, so the test folder can go; links go on the Unix side, which does not follow them.
+        ASSERT_TRUE(test::unixChange({"rm", "-f"}, std::vector<std::string>{parent / "a/linked", parent / "b"}));
         ASSERT_TRUE(
             test::unixChange({"chown", "-R", "--reference=" + test::unixPathOf(parent.file(""))}, parent / "a"));
         ASSERT_TRUE(test::unixChange({"chmod", "-R", "u+rwx"}, parent / "a"));

@@ -6,8 +6,13 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "base/exception.h"
 #include "support/testfiles.h"
+#include "support/unixowner.h"
+#include "support/userdata.h"
 #include "win32/files.h"
 #include "win32/securefolder.h"
 #include "win32/wide.h"
@@ -61,6 +66,41 @@ TEST(PrivateFolder, IsHeldWhileInUseAndRemovedWithItsContentAfter) {
     }
     EXPECT_FALSE(win32::pathExists(path));
     EXPECT_EQ(test::readFile(target), "keep me");
+}
+
+// The run folders' parent, C:\ProgramData\zev\temp, replaced by links to the user's own data (staged on the
+// Unix side of Wine's drive): a link to a file gives way to a new protected folder; a link to a folder,
+// which Wine can only follow, is refused until it is gone. What they lead to is left as it was.
+TEST(PrivateFolder, ALinkInThePlaceOfTheParentNeverReachesWhatItLeadsTo) {
+    const std::string parent = win32::privateFolderParent();
+    if (test::unixPathOf(parent).empty()) GTEST_SKIP() << "stages Unix links under Wine";
+    { win32::PrivateFolder made = win32::PrivateFolder::create(); }
+    test::TempFolder user("velvin-user");
+    std::filesystem::create_directories(test::u8path(user / "folder"));
+    test::writeFile(user / "folder/notes.txt", "the user's notes");
+    test::writeFile(user / "file.txt", "the user's file");
+    ASSERT_TRUE(test::unixChange({"chmod", "-R", "a+rwX"}, test::u8string(user.path())));
+    const test::UserData folderBefore(user / "folder"), fileBefore(user / "file.txt");
+
+    fs::remove_all(win32::widen(parent));
+    ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{user / "file.txt", parent}));
+    {
+        win32::PrivateFolder folder = win32::PrivateFolder::create();
+        EXPECT_EQ(protectionAt(parent), win32::Protection::Protected);
+        EXPECT_EQ(folder.path().substr(0, parent.size() + 1), parent + "\\");
+    }
+    EXPECT_EQ(test::UserData(user / "file.txt"), fileBefore);
+
+    fs::remove_all(win32::widen(parent));
+    ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{user / "folder", parent}));
+    EXPECT_THROW(win32::PrivateFolder::create(), zu::IOException);
+    EXPECT_EQ(test::UserData(user / "folder"), folderBefore);
+    ASSERT_TRUE(test::unixChange({"rm"}, parent));
+    {
+        win32::PrivateFolder folder = win32::PrivateFolder::create();
+        EXPECT_EQ(protectionAt(parent), win32::Protection::Protected);
+    }
+    EXPECT_EQ(test::UserData(user / "folder"), folderBefore);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <aclapi.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/exception.h"
 #include "support/logcapture.h"
 #include "support/sddltext.h"
 #include "support/testfiles.h"
 #include "support/unixowner.h"
+#include "support/userdata.h"
 #include "win32/handle.h"
 #include "win32/wide.h"
 
@@ -283,6 +286,105 @@ TEST(EnsureProtectedFolder, AFolderThatLetsNobodyInIsTakenOverMovedAsideAndMadeA
     EXPECT_EQ(moved, 1);
 }
 
+// What users may have left in the place of a folder before it was protected, staged for real on the Unix
+// side of Wine's drive: each is judged as itself and goes (moved aside, or its name given to a new folder),
+// and what a link leads to, elsewhere, is neither moved nor changed nor given the protected list. Wine opens
+// the target of a Unix symbolic link whatever the flags say, and would rename it whether asked by the name
+// or through the handle, so a link to a folder there cannot go and is refused; Windows moves the link.
+TEST(EnsureProtectedFolder, LinksAndAForeignFolderInThePlaceGoWhatTheyLeadToStaysAsItIs) {
+    test::TempFolder probe;
+    if (test::unixPathOf(test::u8string(probe.path())).empty()) GTEST_SKIP() << "stages Unix links under Wine";
+    enum class Outcome { MovedAside, Replaced, Refused };
+    const struct {
+        const char* name;
+        std::vector<std::string> stage;  // the Unix command, then the user's target and the place
+        bool targetIsFolder;
+        Outcome expected;
+    } cases[] = {
+        {"a link to a folder", {"ln", "-s"}, true, Outcome::Refused},
+        {"a link to a file", {"ln", "-s"}, false, Outcome::Replaced},
+        {"a hard link to a file", {"ln"}, false, Outcome::MovedAside},
+        {"a folder of another owner", {}, true, Outcome::MovedAside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder user("velvin-user"), parent;
+        const std::string place = parent / "temp";
+        std::string target = user / "mine";
+        if (c.stage.empty()) {
+            // A real folder, given to another user with what it holds.
+            target = place;
+            std::filesystem::create_directories(test::u8path(place + "/planted"));
+            test::writeFile(place + "/planted/setup.exe", "planted");
+            ASSERT_TRUE(test::unixChange({"chown", "-R", "nobody"}, place));
+        } else {
+            if (c.targetIsFolder) {
+                std::filesystem::create_directories(test::u8path(target + "/inside"));
+                test::writeFile(target + "/inside/notes.txt", "the user's notes");
+            } else {
+                test::writeFile(target, "the user's file");
+            }
+            // Open to all, as the data folder once was: the old judgement "gave it the protected list".
+            ASSERT_TRUE(test::unixChange({"chmod", "-R", "a+rwX"}, target));
+            ASSERT_TRUE(test::unixChange(c.stage, std::vector<std::string>{target, place}));
+        }
+        const test::UserData before(target);
+        ASSERT_FALSE(before.content.empty());
+
+        test::LogCapture log;
+        Outcome outcome = Outcome::MovedAside;
+        std::string error;
+        try {
+            win32::ensureProtectedFolder(place);
+        } catch (const zu::IOException& e) {
+            outcome = Outcome::Refused;
+            error = e.what();
+        }
+        std::vector<std::string> aside;
+        for (const auto& name : parent.names())
+            if (name.rfind("temp.untrusted-", 0) == 0) aside.push_back(parent / name);
+        if (outcome != Outcome::Refused && aside.empty()) outcome = Outcome::Replaced;
+        EXPECT_EQ(outcome, c.expected) << error;
+
+        if (c.expected == Outcome::Refused) {
+            const std::string message = "The folder " + place +
+                                        " is a link or not a folder and cannot be moved aside: the system moves "
+                                        "only what the link leads to, which is left as it is";
+            EXPECT_EQ(error, message);
+            EXPECT_TRUE(log.contains("ERROR: " + message + "\n"));
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(test::UserData(target), before);
+            // Only the link itself goes, on the Unix side: a directory listing would follow it.
+            EXPECT_TRUE(test::unixChange({"rm"}, place));
+            EXPECT_EQ(test::UserData(target), before);
+            continue;
+        }
+        // The place is a new, empty, protected folder, and nothing but the planted entry was moved.
+        std::error_code unreadable;
+        EXPECT_TRUE(std::filesystem::is_directory(test::u8path(place)));
+        EXPECT_TRUE(std::filesystem::is_empty(test::u8path(place), unreadable)) << unreadable.message();
+        EXPECT_EQ(protectionAt(place), win32::Protection::Protected);
+        if (c.expected == Outcome::MovedAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(log.contains(
+                "WARN: The folder " + place +
+                (c.stage.empty() ? " is not owned by SYSTEM or the Administrators" : " is a link or not a folder") +
+                "; moved to " + aside[0] + " and made anew\n"));
+            // Moved as it was: its content, owner and access list come along unchanged.
+            EXPECT_EQ(test::UserData(aside[0]), before);
+        } else {
+            EXPECT_TRUE(log.contains("WARN: The folder " + place +
+                                     " is a link or not a folder; the link was replaced by a new folder, what it "
+                                     "leads to is left as it is\n"));
+        }
+        if (!c.stage.empty()) {
+            EXPECT_EQ(test::UserData(target), before);
+        }
+        for (const auto& name : parent.names())
+            EXPECT_EQ(name.rfind("temp.new-", 0), std::string::npos) << name;
+    }
+}
+
 TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFiles) {
     test::TempFolder parent;
     const std::string folder = parent / "config";
@@ -303,6 +405,48 @@ TEST(RequireProtectedFile, RefusesAFileUsersCanWritePassesProtectedAndMissingFil
     }
     EXPECT_TRUE(log.contains("WARN: The file " + (parent / "config/planted.cfg") +
                              " can be changed by users; it is not used\n"));
+}
+
+// A link to a protected file or folder, staged on the Unix side, is refused as a link: what it leads to may
+// be re-pointed by whoever made it. The protected originals still pass.
+TEST(RequireProtected, ALinkToAProtectedFileOrFolderIsRefused) {
+    test::TempFolder parent;
+    if (test::unixPathOf(parent.file("")).empty()) GTEST_SKIP() << "stages Unix links under Wine";
+    const std::string folder = parent / "config";
+    win32::ensureProtectedFolder(folder);
+    test::writeFile(folder + "/ours.cfg", "a=1");
+    ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{folder + "/ours.cfg", folder + "/linked.cfg"}));
+    ASSERT_TRUE(test::unixChange({"ln", "-s"}, std::vector<std::string>{folder, parent / "linked"}));
+    EXPECT_NO_THROW(win32::requireProtectedFile(folder + "/ours.cfg"));
+    EXPECT_NO_THROW(win32::requireProtectedFolder(folder));
+
+    test::LogCapture log;
+    const std::string file = folder + "/linked.cfg";
+    EXPECT_THROW(
+        {
+            try {
+                win32::requireProtectedFile(file);
+            } catch (const zu::IOException& e) {
+                EXPECT_EQ(std::string(e.what()), "The file " + file + " is a link or a folder; it is not used");
+                throw;
+            }
+        },
+        zu::IOException);
+    const std::string linked = parent / "linked";
+    EXPECT_THROW(
+        {
+            try {
+                win32::requireProtectedFolder(linked);
+            } catch (const zu::IOException& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "The folder " + linked + " is a link or not a folder; nothing in it is run");
+                throw;
+            }
+        },
+        zu::IOException);
+    EXPECT_TRUE(log.contains("WARN: The file " + file + " is a link or a folder; it is not used\n"));
+    // Only the links go, on the Unix side: removing them through Wine would remove what they lead to.
+    EXPECT_TRUE(test::unixChange({"rm"}, std::vector<std::string>{linked, file}));
 }
 
 }  // namespace
