@@ -14,12 +14,15 @@ void Thread::body() noexcept {
         run();
     } catch (...) {
         error = std::current_exception();
-        // Nobody waits for a worker's result: the log is where its end is seen.
-        logger::logFailure(logger::ERROR_, "A thread ended with an error", error);
     }
+    if (error) ended(error);
     std::lock_guard lock(mutex_);
     error_ = error;
     finished_ = true;
+}
+
+void Thread::ended(const std::exception_ptr& error) noexcept {
+    logger::logFailure(logger::ERROR_, "A thread ended with an error", error);
 }
 
 std::exception_ptr Thread::error() const {

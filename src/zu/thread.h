@@ -21,8 +21,8 @@ public:
     // Starts `run` on a new thread of `group` (default stack size). The object must be held by a shared_ptr.
     void start(ThreadGroup& group);
 
-    // The error that ended `run` (it is also logged, with its causes), kept with the object; null while
-    // running or after a normal end.
+    // The error that ended `run` (also handed to `ended`), kept with the object; null while running or after
+    // a normal end.
     std::exception_ptr error() const;
     bool finished() const noexcept;
     // The group the thread was started in; threads it starts in turn belong there too.
@@ -34,6 +34,10 @@ public:
 
 protected:
     virtual void run() = 0;
+    // Where an error that ends `run` is seen, on the thread itself: nobody waits for a worker's result, so
+    // by default the log says it, with its causes. A kind that tells someone else of its failures itself
+    // overrides it.
+    virtual void ended(const std::exception_ptr& error) noexcept;
 
 private:
     friend class ThreadGroup;

@@ -176,6 +176,8 @@ TEST_F(InstallThreadTest, AnErrorThatEndsTheWorkerReachesTheMovieAndTheLog) {
             EXPECT_FALSE(errors[0].empty());
         }
         EXPECT_TRUE(log.contains("ERROR: Installation failed: " + errors[0] + "\n"));
+        // Told once: the worker's own report stands for the thread's end.
+        EXPECT_FALSE(log.contains("ERROR: A thread ended with an error: " + errors[0] + "\n"));
         EXPECT_TRUE(window->texts("OnComplete").empty());
         EXPECT_TRUE(worker->error());
     }

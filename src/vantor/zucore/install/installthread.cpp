@@ -41,21 +41,20 @@ void InstallThread::onError(const std::string& text) { callMovie("OnError", text
 void InstallThread::run() {
     // The callbacks keep this object alive: the output relay may outlive `run`.
     auto self = std::static_pointer_cast<InstallThread>(shared_from_this());
+    BaseInstaller installer(
+        group(), [self](const std::string& t) { self->onComplete(t); },
+        [self](const std::string& t) { self->onProgress(t); }, [self](const std::string& t) { self->onError(t); },
+        steps_ ? *steps_ : BaseInstaller::defaultSteps(application->configCaches()));
+    work(installer);
+}
+
+void InstallThread::ended(const std::exception_ptr& error) noexcept {
+    // Which of refused certificates, refused connections or a full disk it was: the causes tell.
+    zu::logger::logFailure(zu::logger::ERROR_, "Installation failed", error);
     try {
-        BaseInstaller installer(
-            group(), [self](const std::string& t) { self->onComplete(t); },
-            [self](const std::string& t) { self->onProgress(t); }, [self](const std::string& t) { self->onError(t); },
-            steps_ ? *steps_ : BaseInstaller::defaultSteps(application->configCaches()));
-        work(installer);
-    } catch (const std::exception& e) {
-        // Which of refused certificates, refused connections or a full disk it was: the causes tell.
-        zu::logger::logFailure(zu::logger::ERROR_, "Installation failed", std::current_exception());
-        try {
-            onError(e.what());
-        } catch (const std::exception&) {
-            zu::logger::logFailure(zu::logger::ERROR_, "Could not report the failure", std::current_exception());
-        }
-        throw;
+        onError(zu::messageOf(error));
+    } catch (...) {
+        zu::logger::logFailure(zu::logger::ERROR_, "Could not report the failure", std::current_exception());
     }
 }
 

@@ -30,6 +30,8 @@ public:
 
 protected:
     void run() final;
+    // The failure is logged and told to the movie through "OnError".
+    void ended(const std::exception_ptr& error) noexcept final;
     // The request itself: installComponent(argument 0 as text, argument 1 as map).
     virtual void work(zu::install::BaseInstaller& installer);
 
