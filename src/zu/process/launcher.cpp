@@ -30,13 +30,62 @@ constexpr DWORD64 kImageLoadNoRemote = 1ULL << 52;
 constexpr DWORD64 kImageLoadNoLowLabel = 1ULL << 56;
 constexpr DWORD64 kImageLoadPreferSystem32 = 1ULL << 60;
 
-struct AttributeList {
-    std::vector<char> storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
-    ~AttributeList() {
-        if (!storage.empty()) DeleteProcThreadAttributeList(get());
+// The child's start-up record: its window, its standard handles (only these are inherited) and the
+// image-load policy. The attribute list points into the record, which therefore stays where it is made.
+class StartupRecord {
+public:
+    explicit StartupRecord(const LaunchOptions& options);
+    ~StartupRecord() {
+        if (!attributes_.empty()) DeleteProcThreadAttributeList(list());
     }
+    StartupRecord(const StartupRecord&) = delete;
+    StartupRecord& operator=(const StartupRecord&) = delete;
+
+    STARTUPINFOW* info() noexcept { return &startup_.StartupInfo; }
+    const std::vector<HANDLE>& handles() const noexcept { return handles_; }
+
+private:
+    LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_.data()); }
+
+    std::vector<HANDLE> handles_;
+    std::vector<char> attributes_;
+    STARTUPINFOEXW startup_{};
+    // Children load system DLLs from System32 before their own folder, and nothing from remote shares or
+    // low-integrity files: a DLL planted beside a program, or one it finds along PATH, cannot stand in for
+    // a system one.
+    DWORD64 policy_ = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
 };
+
+StartupRecord::StartupRecord(const LaunchOptions& options) {
+    for (HANDLE h : {options.stdInput, options.stdOutput, options.stdError})
+        if (h && h != INVALID_HANDLE_VALUE && std::find(handles_.begin(), handles_.end(), h) == handles_.end())
+            handles_.push_back(h);
+    startup_.StartupInfo.cb = sizeof startup_;
+    if (options.showWindow >= 0) {
+        startup_.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+        startup_.StartupInfo.wShowWindow = static_cast<WORD>(options.showWindow);
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
+    attributes_.resize(size);
+    if (!InitializeProcThreadAttributeList(list(), 2, 0, &size)) {
+        attributes_.clear();
+        win32::throwLastError("InitializeProcThreadAttributeList");
+    }
+    startup_.lpAttributeList = list();
+    if (!handles_.empty()) {
+        startup_.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup_.StartupInfo.hStdInput = options.stdInput;
+        startup_.StartupInfo.hStdOutput = options.stdOutput;
+        startup_.StartupInfo.hStdError = options.stdError;
+        if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            win32::throwLastError("UpdateProcThreadAttribute");
+    }
+    // Windows before 10 knows no such policy: there the child starts without it.
+    UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy_, sizeof policy_, nullptr,
+                              nullptr);
+}
 
 // Turns the listed handles inheritable for the start and back to what they were afterwards.
 class InheritFlags {
@@ -69,60 +118,23 @@ std::string programName(const std::string& application, const std::string& comma
 }  // namespace
 
 Launched launch(const std::string& application, const std::string& commandLine, const LaunchOptions& options) {
-    std::wstring applicationWide = win32::widen(application);
-    std::wstring line = win32::widen(commandLine);
-    std::wstring directory = win32::widen(options.workingDirectory);
-
-    std::vector<HANDLE> handles;
-    for (HANDLE h : {options.stdInput, options.stdOutput, options.stdError})
-        if (h && h != INVALID_HANDLE_VALUE && std::find(handles.begin(), handles.end(), h) == handles.end())
-            handles.push_back(h);
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    if (options.showWindow >= 0) {
-        startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
-        startup.StartupInfo.wShowWindow = static_cast<WORD>(options.showWindow);
-    }
-    AttributeList attributes;
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
-    attributes.storage.resize(size);
-    if (!InitializeProcThreadAttributeList(attributes.get(), 2, 0, &size)) {
-        attributes.storage.clear();
-        win32::throwLastError("InitializeProcThreadAttributeList");
-    }
-    startup.lpAttributeList = attributes.get();
-    DWORD flags = options.creationFlags | EXTENDED_STARTUPINFO_PRESENT;
-    if (!handles.empty()) {
-        startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-        startup.StartupInfo.hStdInput = options.stdInput;
-        startup.StartupInfo.hStdOutput = options.stdOutput;
-        startup.StartupInfo.hStdError = options.stdError;
-        if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                       handles.size() * sizeof(HANDLE), nullptr, nullptr))
-            win32::throwLastError("UpdateProcThreadAttribute");
-    }
-    // Children load system DLLs from System32 before their own folder, and nothing from remote shares or
-    // low-integrity files: a DLL planted beside a program, or one it finds along PATH, cannot stand in for
-    // a system one. Windows before 10 knows no such policy: there the child starts without it.
-    DWORD64 policy = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
-    UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof policy,
-                              nullptr, nullptr);
-
+    StartupRecord startup(options);
     ChildTemp temp = options.runFolder.empty() ? ChildTemp::ofItsOwn() : ChildTemp::in(options.runFolder);
     std::wstring environment = childEnvironment(temp.path());
-    flags |= CREATE_UNICODE_ENVIRONMENT;
+    const std::wstring applicationWide = win32::widen(application);
+    std::wstring line = win32::widen(commandLine);
+    const std::wstring directory = win32::widen(options.workingDirectory);
+    const DWORD flags = options.creationFlags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
 
     PROCESS_INFORMATION info{};
     BOOL ok = FALSE;
     DWORD error = 0;
     {
         std::lock_guard lock(launchLock());
-        InheritFlags inherit(handles);
+        InheritFlags inherit(startup.handles());
         ok = CreateProcessW(applicationWide.empty() ? nullptr : applicationWide.c_str(), line.data(), nullptr, nullptr,
-                            handles.empty() ? FALSE : TRUE, flags, environment.data(),
-                            directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info);
+                            startup.handles().empty() ? FALSE : TRUE, flags, environment.data(),
+                            directory.empty() ? nullptr : directory.c_str(), startup.info(), &info);
         error = GetLastError();
     }
     if (!ok) win32::throwError("Cannot start " + programName(application, commandLine), error);
