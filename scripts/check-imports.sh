@@ -9,9 +9,10 @@ case "$(file -b "$exe")" in
   *80386*) objdump=i686-w64-mingw32-objdump ;;
   *) objdump=x86_64-w64-mingw32-objdump ;;
 esac
-# KnownDLLs of Windows 7 and later that a program may name (kernel32 and ntdll are always loaded).
-known="advapi32 comdlg32 gdi32 imagehlp imm32 kernel32 msvcrt normaliz nsi ole32 oleaut32 psapi rpcrt4 sechost
-setupapi shell32 shlwapi user32 wldap32 ws2_32"
+# KnownDLLs of Windows 7 and later that a program may name, and ntdll, which the system maps into every
+# process from System32 before any other DLL is looked for.
+known="advapi32 comdlg32 gdi32 imagehlp imm32 kernel32 msvcrt normaliz nsi ntdll ole32 oleaut32 psapi rpcrt4
+sechost setupapi shell32 shlwapi user32 wldap32 ws2_32"
 status=0
 imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || { echo "no import table found in $exe"; exit 1; }
