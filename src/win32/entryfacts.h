@@ -18,10 +18,10 @@
 namespace win32 {
 
 struct EntryFacts {
-    bool link = true;     // a symbolic link, junction or mount point, or an entry the system names elsewhere
-    bool itself = false;  // the handle is the entry at the path, not what it leads to
+    bool link = true;        // a symbolic link, junction or mount point, or an entry the system names elsewhere
+    bool itself = false;     // the handle is the entry at the path, not what it leads to
     bool elsewhere = false;  // known not itself: the system names the opened object by another path
-    bool folder = false;  // the opened object is a folder
+    bool folder = false;     // the opened object is a folder
 };
 
 // `entry`: the object opened at `path`. Facts that cannot be read leave the entry judged a link that is
