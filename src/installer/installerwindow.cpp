@@ -7,12 +7,13 @@
 
 namespace installer {
 
-InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int width, int /*height*/)
+InstallerWindow::InstallerWindow(const std::wstring& caption, int /*x*/, int /*y*/, int width, int /*height*/)
     : designWidth(width) {
-    // Created centred, at the size for the DPI of the monitor at (x, y), so it never shows at a wrong
-    // place or size; the window's own DPI decides once it exists.
+    // Created hidden and centred at the size for the system's DPI; the window's own DPI decides once it
+    // exists, before it shows, so it never shows at a wrong place or size. (Asking for the monitor's DPI
+    // first would load a library before the window, which is what the person waits for.)
     win32::UniqueFont font;
-    const unsigned expectedDpi = ui::dpiAtPoint(POINT{x, y});
+    const unsigned expectedDpi = ui::systemDpi();
     StatusLayout layout = layoutAt(expectedDpi, font);
     window.setSize(layout.windowWidth, layout.windowHeight);
     const POINT place = window.centeredPosition();
