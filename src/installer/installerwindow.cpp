@@ -22,8 +22,13 @@ InstallerWindow::InstallerWindow(const std::wstring& caption, int /*x*/, int /*y
     window.create();
     if (const unsigned dpi = ui::dpiOfWindow(window.getHandle()); dpi != expectedDpi) {
         layout = layoutAt(dpi, font);
-        window.moveWindow(place.x, place.y, layout.windowWidth, layout.windowHeight);
+        window.setSize(layout.windowWidth, layout.windowHeight);
+        const POINT centred = window.centeredPosition();
+        window.moveWindow(centred.x, centred.y, layout.windowWidth, layout.windowHeight);
     }
+    // Visible from here on, where it stays; the controls follow, the progress bar's library loading first.
+    ShowWindow(window.getHandle(), SW_SHOW);
+    UpdateWindow(window.getHandle());
 
     progress.setPosition(layout.progress.x, layout.progress.y);
     progress.setSize(layout.progress.width, layout.progress.height);
@@ -37,7 +42,7 @@ InstallerWindow::InstallerWindow(const std::wstring& caption, int /*x*/, int /*y
     label.setFont(std::move(font));
 
     window.setDpiChangedHandler([this](unsigned dpi) { onDpiChanged(dpi); });
-    // Where it already is, unless a DPI other than the expected one changed its size.
+    // Where it already is.
     window.center();
     window.show();
 }
