@@ -50,7 +50,7 @@ run callbacks "${display[@]}" bash bench/callbacks.sh build/win64 20000 5
 
 echo "| figure | ours | reference | ratio | runs | spread |"
 echo "|---|---|---|---|---|---|"
-cut -d'|' -f2- "$logs/lines" | sed 's/^/| /; s/|/ | /g; s/$/ |/; s/  */ /g'
+awk -F'|' '{ row = "|"; for (i = 2; i <= NF; i++) row = row " " $i " |"; print row }' "$logs/lines"
 echo
 echo "machine: $(nproc) processors, $(. /etc/os-release && echo "$PRETTY_NAME"), $(/usr/lib/wine/wine64 --version 2>/dev/null);" \
      "load average (1, 5, 15 min) before: $load_before, after: $(load)"
