@@ -8,6 +8,7 @@
 # ranges) through its relay: clean, and with the connection reset after every 50 MiB, which the
 # downloader resumes with ranges; the waits between attempts are shortened to 10 ms (they are policy, not
 # throughput), so the ratio of the two shows what resuming costs: nothing may be fetched twice.
+# Last, one report line for bench/report.sh: ours against the WinHTTP loop.
 #   bench/download.sh [BUILD_DIR] [SIZE_MIB] [REPEATS]      defaults: build/bench-win64 200 5
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +18,7 @@ repeats="${3:-5}"
 small=$((size / 10))
 
 cmake --preset win64 -S "$root" -B "$build" -DVELVIN_TESTS=OFF -DVELVIN_BENCH=ON >/dev/null
-cmake --build "$build" --target velvin_download_bench velvin_winhttp_loop >/dev/null
+cmake --build "$build" -j "${VELVIN_JOBS:-4}" --target velvin_download_bench velvin_winhttp_loop >/dev/null
 exe="$(find "$build" -name velvin_download_bench.exe | head -1)"
 loop="$(find "$build" -name velvin_winhttp_loop.exe | head -1)"
 
@@ -101,3 +102,8 @@ awk -v size="$size" -v small="$small" -v n="$repeats" -v c="$(median "$work/curl
   printf "peak private memory (Windows view): %d KiB for %d MiB, %d KiB for %d MiB (growth %d KiB)\n", pb, size, ps, small, pb - ps
   printf "peak RSS of the wine64 process:     %d KiB for %d MiB, %d KiB for %d MiB (growth %d KiB)\n", rb, size, rs, small, rb - rs
 }'
+# For bench/report.sh: ours against the WinHTTP loop, the spread of ours over the runs.
+awk -v size="$size" -v n="$repeats" -v l="$(median "$work/loop.s")" -v o="$(median "$work/ours.s")" \
+    -v fast="$(sort -g "$work/ours.s" | head -n 1)" -v slow="$(sort -g "$work/ours.s" | tail -n 1)" 'BEGIN {
+  printf "report|download of %d MiB over loopback (wine64)|%.0f MiB/s|%.0f MiB/s (bare WinHTTP loop)|%.2fx|%d|ours %.0f to %.0f MiB/s\n",
+         size, size / o, size / l, l / o, n, size / slow, size / fast }'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Size of the release executable and where its bytes come from: the ten largest contributors from the
 # linker map, grouped by library (archive) or object file, and the same for the packed host library.
+# Last, one report line for bench/report.sh: the signed size against the release's limit.
 #   bench/size.sh [BUILD_DIR] [COUNT]        defaults: build/release 10
 # Builds the release first when BUILD_DIR holds no executable.
 set -euo pipefail
@@ -20,3 +21,9 @@ python3 "$root/bench/size/mapsizes.py" "$build/src/installer/VelvinDesktopInstal
 echo
 echo "host library, largest contributors (before packing):"
 python3 "$root/bench/size/mapsizes.py" "$build/flashhost/flashhost.map" "$count"
+# The size against its limit (scripts/build-release.sh): one build, and the build is reproducible.
+limit="$(sed -n 's/^limit=//p' "$root/scripts/build-release.sh")"
+awk -v s="$(stat -c %s "$exe")" -v l="$limit" 'function grouped(n) {
+    return n >= 1000 ? grouped(int(n / 1000)) sprintf(",%03d", n % 1000) : n }
+  BEGIN { printf "report|release executable, signed (32-bit)|%s bytes|%s bytes (limit)|%.2fx|1|none: reproducible\n",
+          grouped(s), grouped(l), s / l }'

@@ -316,6 +316,19 @@ int main(int argc, char** argv) {
                               {"ZipReader/ToFiles", "Unzip/ToFiles"}};
     for (auto& [a, b] : pairs)
         std::printf("  %-18s / %-15s %6.3f  (%.3f)\n", a, b, ratio(s, a, b), ratio(c, a, b));
+    // Last, one line for bench/report.sh: the extraction to files against unzip, and the spread of ours.
+    const std::vector<double>& ours = reporter.seconds["ZipReader/ToFiles"];
+    if (!ours.empty() && s.count("Unzip/ToFiles")) {
+        const double mb = gTotalBytes / 1048576.0;
+        const auto [fastest, slowest] = std::minmax_element(ours.begin(), ours.end());
+        std::printf(
+            "report|ZIP extraction to files (native, %.0f MB)|%.1f MB/s|%.1f MB/s (unzip)|%.2fx|%zu|ours %.1f to "
+            "%.1f MB/s\n",
+            mb, mb / s["ZipReader/ToFiles"], mb / s["Unzip/ToFiles"],
+            1 / ratio(s, "ZipReader/ToFiles", "Unzip/ToFiles"), ours.size(), mb / *slowest, mb / *fastest);
+    } else {
+        std::printf("report|ZIP extraction to files|?|?|?|0|no result\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

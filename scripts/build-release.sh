@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and signs the 32-bit release executable and checks that it is one self-contained PE32 GUI program
-# of at most 716,800 bytes, signature included. VELVIN_JOBS sets the build's parallel jobs (default: all
+# of at most 563,200 bytes, signature included. VELVIN_JOBS sets the build's parallel jobs (default: all
 # processors). The signature comes from VELVIN_SIGN_PKCS12 / VELVIN_SIGN_PASSWORD_FILE, else it is a test
 # signature (scripts/sign-release.sh).
 set -euo pipefail
@@ -25,7 +25,7 @@ if ! cmp -s "$stripped" "$unsigned"; then
 fi
 rm -f "$stripped"
 # What a user downloads first: the build fails when it grows past its limit.
-limit=716800
+limit=563200
 size="$(stat -c %s "$exe")"
 echo "release: $exe $size bytes, signed (limit $limit); unsigned $(stat -c %s "$unsigned") bytes: $unsigned"
 echo "sha256 of the unsigned executable: $(sha256sum "$unsigned" | cut -d' ' -f1)"

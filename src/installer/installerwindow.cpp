@@ -7,12 +7,13 @@
 
 namespace installer {
 
-InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int width, int /*height*/)
+InstallerWindow::InstallerWindow(const std::wstring& caption, int /*x*/, int /*y*/, int width, int /*height*/)
     : designWidth(width) {
-    // Created centred, at the size for the DPI of the monitor at (x, y), so it never shows at a wrong
-    // place or size; the window's own DPI decides once it exists.
+    // Created hidden and centred at the size for the system's DPI; the window's own DPI decides once it
+    // exists, before it shows, so it never shows at a wrong place or size. (Asking for the monitor's DPI
+    // first would load a library before the window, which is what the person waits for.)
     win32::UniqueFont font;
-    const unsigned expectedDpi = ui::dpiAtPoint(POINT{x, y});
+    const unsigned expectedDpi = ui::systemDpi();
     StatusLayout layout = layoutAt(expectedDpi, font);
     window.setSize(layout.windowWidth, layout.windowHeight);
     const POINT place = window.centeredPosition();
@@ -21,8 +22,13 @@ InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int 
     window.create();
     if (const unsigned dpi = ui::dpiOfWindow(window.getHandle()); dpi != expectedDpi) {
         layout = layoutAt(dpi, font);
-        window.moveWindow(place.x, place.y, layout.windowWidth, layout.windowHeight);
+        window.setSize(layout.windowWidth, layout.windowHeight);
+        const POINT centred = window.centeredPosition();
+        window.moveWindow(centred.x, centred.y, layout.windowWidth, layout.windowHeight);
     }
+    // Visible from here on, where it stays; the controls follow, the progress bar's library loading first.
+    ShowWindow(window.getHandle(), SW_SHOW);
+    UpdateWindow(window.getHandle());
 
     progress.setPosition(layout.progress.x, layout.progress.y);
     progress.setSize(layout.progress.width, layout.progress.height);
@@ -36,7 +42,7 @@ InstallerWindow::InstallerWindow(const std::wstring& caption, int x, int y, int 
     label.setFont(std::move(font));
 
     window.setDpiChangedHandler([this](unsigned dpi) { onDpiChanged(dpi); });
-    // Where it already is, unless a DPI other than the expected one changed its size.
+    // Where it already is.
     window.center();
     window.show();
 }

@@ -18,8 +18,8 @@ namespace installer {
 
 class InstallerWindow : public zu::application::IApplicationWindow {
 public:
-    // `height` is accepted for symmetry with the settings but not used: the window is always
-    // kStatusWindowHeight pixels high at 96 DPI.
+    // `x`, `y` and `height` are accepted for symmetry with the settings but not used: the window is
+    // centred on the desktop and always kStatusWindowHeight pixels high at 96 DPI.
     InstallerWindow(const std::wstring& caption, int x, int y, int width, int height);
     ~InstallerWindow() override = default;
 

@@ -38,5 +38,10 @@ void __throw_runtime_error(const char* what) { throw LibraryError(what); }
 void __throw_range_error(const char* what) { throw LibraryError(what); }
 void __throw_overflow_error(const char* what) { throw LibraryError(what); }
 void __throw_underflow_error(const char* what) { throw LibraryError(what); }
+// The library's own would build a std::system_error, whose error category and message text bring the whole
+// copy-on-write string and the classic exception types in (about 55 KB): a lock taken twice, a thread
+// joined that cannot be, a system lock call that failed.
+void __throw_system_error(int) { throw LibraryError("A thread or lock operation failed"); }
+void __throw_bad_function_call() { throw LibraryError("An empty function was called"); }
 
 }  // namespace std

@@ -17,12 +17,6 @@ Fn procedure(HMODULE module, const char* name) {
 
 HMODULE user32() { return GetModuleHandleW(L"user32.dll"); }
 
-unsigned systemDpi() {
-    win32::WindowDC screen(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
-    return dpi > 0 ? static_cast<unsigned>(dpi) : kDefaultDpi;
-}
-
 unsigned dpiOfMonitor(HMONITOR monitor) {
     // shcore is not a KnownDLL: only the System32 copy may be loaded, never one beside the program.
     win32::UniqueModule shcore(LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
@@ -33,6 +27,12 @@ unsigned dpiOfMonitor(HMONITOR monitor) {
 }
 
 }  // namespace
+
+unsigned systemDpi() {
+    win32::WindowDC screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+    return dpi > 0 ? static_cast<unsigned>(dpi) : kDefaultDpi;
+}
 
 unsigned dpiOfWindow(HWND window) {
     if (auto getDpiForWindow = procedure<GetDpiForWindowFn>(user32(), "GetDpiForWindow")) {

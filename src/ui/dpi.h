@@ -11,6 +11,8 @@
 namespace ui {
 
 unsigned dpiOfWindow(HWND window);
+// The system's DPI (the primary monitor's when the user signed in): a first guess that loads no library.
+unsigned systemDpi();
 // The DPI of the monitor at a screen position (the primary monitor when none is there).
 unsigned dpiAtPoint(POINT point);
 

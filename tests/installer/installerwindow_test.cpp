@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/nativethread.h"
@@ -136,6 +137,36 @@ TEST(InstallerWindow, AppearsWhereItStays) {
     ASSERT_FALSE(places.empty());
     for (const RECT& r : places)
         EXPECT_EQ((Box{r.left, r.top, r.right, r.bottom}), (Box{252, 334, 772, 434})) << "shown away from its place";
+    w.stopProgress();
+}
+
+// Whether the status window was visible as each of its controls was made.
+std::vector<std::pair<std::wstring, bool>>* controlsMade = nullptr;
+
+LRESULT CALLBACK recordControlMade(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && controlsMade) {
+        const HWND parent = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
+        wchar_t cls[64] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 64);
+        if (parent && (lstrcmpiW(cls, PROGRESS_CLASSW) == 0 || lstrcmpiW(cls, L"Static") == 0))
+            controlsMade->emplace_back(cls, IsWindowVisible(parent) != 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(InstallerWindow, ShowsBeforeItsControlsAreMade) {
+    std::vector<std::pair<std::wstring, bool>> made;
+    controlsMade = &made;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, recordControlMade, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    installer::InstallerWindow w(L"c", 300, 300, 520, 100);
+    UnhookWindowsHookEx(hook);
+    controlsMade = nullptr;
+    ASSERT_EQ(made.size(), 2u) << "the progress bar, then the label";
+    EXPECT_EQ(made[0].first, PROGRESS_CLASSW);
+    for (const auto& [cls, visible] : made)
+        EXPECT_TRUE(visible) << "the window was still hidden when its control of class "
+                             << std::string(cls.begin(), cls.end()) << " was made";
     w.stopProgress();
 }
 

@@ -4,12 +4,7 @@
 
 namespace ui {
 
-ContinuousProgressComponent::ContinuousProgressComponent() {
-    // The progress class lives in comctl32; make sure it is registered before the first create.
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    className = PROGRESS_CLASSW;
-}
+ContinuousProgressComponent::ContinuousProgressComponent() { className = PROGRESS_CLASSW; }
 
 ContinuousProgressComponent::~ContinuousProgressComponent() {
     stop();
@@ -17,6 +12,10 @@ ContinuousProgressComponent::~ContinuousProgressComponent() {
 }
 
 HWND ContinuousProgressComponent::create() {
+    // The progress class lives in comctl32: registered (and the library loaded) by the first create, not
+    // before, so that a window can show while it loads.
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
     HWND window = BaseComponent::create();
     SendMessageW(window, PBM_SETSTEP, 1, 0);
     if (!animation.joinable()) animation = zu::NativeThread([this] { animate(); });

@@ -59,8 +59,8 @@ StandardWindow::~StandardWindow() {
 }
 
 HWND StandardWindow::create() {
-    HWND window = created(CreateWindowExW(0, MAKEINTATOM(classAtom), title.c_str(), kStandardWindowStyle, x, y, width,
-                                          height, nullptr, nullptr, instance, nullptr));
+    HWND window = created(CreateWindowExW(0, MAKEINTATOM(classAtom), title.c_str(), kStandardWindowStyle & ~WS_VISIBLE,
+                                          x, y, width, height, nullptr, nullptr, instance, nullptr));
     // The procedure finds this object again when the DPI changes.
     if (window) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return window;

@@ -23,6 +23,8 @@ public:
     // A window that outlives this object no longer finds it.
     ~StandardWindow() override;
 
+    // Made hidden, so that its owner can still correct its place and size before anyone sees it; it
+    // has the style kStandardWindowStyle once shown.
     HWND create() override;
     virtual void show();
 
