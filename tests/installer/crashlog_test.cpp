@@ -45,13 +45,15 @@ std::string tailLine(int i) { return "tail " + std::to_string(i); }
     std::abort();  // not reached: the failure ends the process
 }
 
+LONG WINAPI endAtOnce(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
 // What the child runs: only when started by the test below.
 TEST(CrashLogChild, LogsThenFails) {
     const std::wstring mode = environment(kModeVariable);
     if (mode.empty()) GTEST_SKIP() << "run by CrashLog tests";
     // Set before the log file's filter, which must call it after writing: it ends the process at once with the
     // exception's code, instead of the debugger Wine would start.
-    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    SetUnhandledExceptionFilter(&endAtOnce);
     std::filesystem::path folder(environment(kFolderVariable));
     zu::LogFile log(test::u8string(folder));
     test::logFromWriters(kWriters, kLines);
