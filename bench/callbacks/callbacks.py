@@ -4,7 +4,13 @@ lines; the movie waits for "OnComplete" and for every "OnProgress" (LINES lines 
 While it runs, the transcript is watched from outside: the rate is the lines between the first and the last
 "OnProgress" divided by the time between their arrival. Every line must arrive once and in order.
 
+With --reference, each run of the program is followed by one of the reference program (bench/callbacks/
+reference.cpp: the same child, the same host library, control and watcher, nothing but the unavoidable
+work per line), measured the same way; the summary gives both medians and their ratio, and ends with one
+line "report|progress callbacks, N lines|ours|reference|ratio|runs|spread" (lines/s).
+
   callbacks.py --config ... --core-content DIR --commondir DIR --redistributable EXE [--lines N] [--runs R]
+               [--reference EXE --host DLL --child EXE]
 """
 import argparse
 import statistics
@@ -59,11 +65,43 @@ def main():
                         help="the stand-in's output: 64 KiB writes, or one write per line")
     # No debug channel by default: the log lines cost what they cost without a debugger listening.
     parser.add_argument("--winedebug", default="-all")
+    parser.add_argument("--reference", help="the reference program (also needs --host and --child)")
+    parser.add_argument("--host", help="the host library the reference loads")
+    parser.add_argument("--child", help="the installer program the reference runs")
     args = parser.parse_args()
+    if args.reference and not (args.host and args.child):
+        parser.error("--reference needs --host and --child")
     args.case = "callbacks"
     h = e2e.Harness(args.config)
     st = install_e2e.Setup(args, h)
-    rates, failures = [], 0
+    rates, reference_rates, failures = [], [], 0
+    expected = [f"Line {i}" for i in range(1, args.lines + 1)] + [""]
+
+    def measure(label, i, exe, movie_text, extra_env, complete):
+        """One run; its rate, or None when a line was lost, doubled or out of order."""
+        arrivals = []
+        program = h.config["installer"]
+        h.config["installer"] = exe or program
+        try:
+            run = h.run(f"bench_callbacks_{label}", movie_text, timeout=900, server=exe is None,
+                        extra_env={"WINEDEBUG": args.winedebug, **extra_env}, during=watch(args.lines, arrivals))
+        finally:
+            h.config["installer"] = program
+        progress = install_e2e.texts(run, "OnProgress")
+        ok = progress == expected and len(arrivals) == 2
+        if complete:
+            ok = ok and install_e2e.texts(run, "OnComplete") == ["Installed"]
+        if not ok:
+            wrong = next((n for n, (a, b) in enumerate(zip(progress, expected)) if a != b), None)
+            print(f"run {i + 1} {label}: {len(progress)} progress lines, expected {len(expected)}; "
+                  f"first difference at {wrong}", flush=True)
+            return None
+        seconds = arrivals[-1] - arrivals[0]
+        rate = args.lines / seconds if seconds > 0 else float("inf")
+        print(f"run {i + 1} {label}: {args.lines} lines in {seconds:.3f} s, {rate:.0f} lines/s, "
+              f"every line once and in order", flush=True)
+        return rate
+
     try:
         st.dotnet(True)
         # The installer's output is buffered, as a C program's standard output into a pipe is: what is
@@ -74,32 +112,46 @@ def main():
                  "wait OnComplete 600000",
                  f"calls OnProgress {args.lines + 1} 600000",
                  "fscommand quit"]
-        expected = [f"Line {i}" for i in range(1, args.lines + 1)] + [""]
+        reference_env = {}
+        if args.reference:
+            # The reference loads its movie from a file: its first call starts the child.
+            movie_file = st.work / "reference-movie.swf"
+            start = '<invoke name="start" returntype="xml"><arguments></arguments></invoke>'
+            movie_file.write_text(f"{e2e.MOVIE_SIGNATURE}transcript %VELVIN_TRANSCRIPT%\ncall {start}\n",
+                                  encoding="utf-8")
+            reference_env = {"VELVIN_REFERENCE_HOST": e2e.win_path(Path(args.host)),
+                             "VELVIN_REFERENCE_MOVIE": e2e.win_path(movie_file),
+                             "VELVIN_REFERENCE_CHILD": e2e.win_path(Path(args.child))}
         for i in range(args.runs):
-            arrivals = []
-            run = h.run("bench_callbacks", "\n".join(movie) + "\n", timeout=900,
-                        extra_env={"WINEDEBUG": args.winedebug}, during=watch(args.lines, arrivals))
-            progress = install_e2e.texts(run, "OnProgress")
-            ok = progress == expected and install_e2e.texts(run, "OnComplete") == ["Installed"]
-            if not ok:
+            rate = measure("ours", i, None, "\n".join(movie) + "\n", {}, True)
+            if rate is None:
                 failures += 1
-                wrong = next((n for n, (a, b) in enumerate(zip(progress, expected)) if a != b), None)
-                print(f"run {i + 1}: {len(progress)} progress lines, expected {len(expected)}; "
-                      f"first difference at {wrong}", flush=True)
-                continue
-            seconds = arrivals[-1] - arrivals[0]
-            rate = args.lines / seconds if seconds > 0 else float("inf")
-            rates.append(rate)
-            print(f"run {i + 1}: {args.lines} lines in {seconds:.3f} s, {rate:.0f} lines/s, "
-                  f"every line once and in order", flush=True)
+            else:
+                rates.append(rate)
+            if args.reference:
+                rate = measure("reference", i, args.reference, None, reference_env, False)
+                if rate is None:
+                    failures += 1
+                else:
+                    reference_rates.append(rate)
     finally:
         st.close()
         h.close()
-    if rates:
-        print(f"median: {statistics.median(rates):.0f} lines/s over {len(rates)} runs "
-              f"(min {min(rates):.0f}, max {max(rates):.0f})")
-    return 1 if failures or not rates else 0
 
+    def summary(values):
+        return f"{statistics.median(values):.0f} lines/s over {len(values)} runs (min {min(values):.0f}, max {max(values):.0f})"
+
+    if rates:
+        print(f"median: {summary(rates)}")
+    if args.reference and reference_rates:
+        print(f"reference median: {summary(reference_rates)}")
+    if args.reference and rates and reference_rates:
+        ours, ref = statistics.median(rates), statistics.median(reference_rates)
+        print(f"ratio: {ours / ref:.2f} of the reference's rate")
+        print(f"report|progress callbacks, {args.lines} lines|{ours:.0f}|{ref:.0f}|{ours / ref:.2f}|"
+              f"{min(len(rates), len(reference_rates))}|ours {min(rates):.0f}\u2013{max(rates):.0f}; "
+              f"ref {min(reference_rates):.0f}\u2013{max(reference_rates):.0f}")
+    return 1 if failures or not rates or (args.reference and not reference_rates) else 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,7 +1,9 @@
 #include "zu/logfile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "base/digits.h"
@@ -59,6 +61,53 @@ void appendOneLine(std::string& line, std::string_view message) {
     }
 }
 
+// A stream of lines is written this long after the batch before it, at the latest.
+constexpr std::chrono::milliseconds kBatchDelay(5);
+// Held lines beyond this are written by the caller itself: a file slower than the program holds it back
+// instead of filling memory.
+constexpr size_t kMostHeld = 1 << 20;
+// How long a path that ends the program waits for a lock before it gives up on that file.
+constexpr DWORD kCrashPatienceMs = 500;
+
+// The open log files, for the paths that end the program.
+struct OpenFiles {
+    Mutex mutex;
+    LogFile* first = nullptr;
+};
+OpenFiles& openFiles() noexcept {
+    static OpenFiles files;
+    return files;
+}
+
+bool lockWithin(Mutex& mutex, DWORD patience) noexcept {
+    if (patience == INFINITE) {
+        mutex.lock();
+        return true;
+    }
+    for (DWORD waited = 0;; ++waited) {
+        if (mutex.try_lock()) return true;
+        if (waited >= patience) return false;
+        Sleep(1);
+    }
+}
+
+bool writtenAtOnce(std::string_view level) { return level == logger::WARN || level == logger::ERROR_; }
+
+LPTOP_LEVEL_EXCEPTION_FILTER g_earlierCrashFilter = nullptr;
+
+LONG WINAPI writeLogsOnCrash(EXCEPTION_POINTERS* info) {
+    LogFile::flushAll();
+    return g_earlierCrashFilter ? g_earlierCrashFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void setCrashFilter() {
+    static const bool set = [] {
+        g_earlierCrashFilter = SetUnhandledExceptionFilter(&writeLogsOnCrash);
+        return true;
+    }();
+    (void)set;
+}
+
 }  // namespace
 
 void pruneLogFiles(const std::string& folder, int keep, const std::string& except) {
@@ -101,9 +150,80 @@ LogFile::LogFile(const std::string& folder, const SYSTEMTIME& now) {
     }
     if (!file_) throw IOException("Cannot create the log file " + base + ".log: every name is taken");
     pruneLogFiles(folder, kKept, path_);
+    try {
+        writer_ = NativeThread([this] { writeBatches(); });
+        threaded_ = true;
+    } catch (const std::exception&) {
+        // No thread to spare: each line goes to the file as it is logged.
+    }
+    {
+        OpenFiles& open = openFiles();
+        std::lock_guard lock(open.mutex);
+        nextOpen_ = open.first;
+        open.first = this;
+    }
+    setCrashFilter();
 }
 
-LogFile::~LogFile() = default;
+LogFile::~LogFile() {
+    {
+        OpenFiles& open = openFiles();
+        std::lock_guard lock(open.mutex);
+        LogFile** link = &open.first;
+        while (*link != this)
+            link = &(*link)->nextOpen_;
+        *link = nextOpen_;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+    writePending(INFINITE);
+}
+
+void LogFile::flush() noexcept { writePending(INFINITE); }
+
+void LogFile::flushAll() noexcept {
+    OpenFiles& open = openFiles();
+    if (!lockWithin(open.mutex, kCrashPatienceMs)) return;
+    std::lock_guard lock(open.mutex, std::adopt_lock);
+    for (LogFile* file = open.first; file; file = file->nextOpen_)
+        file->writePending(kCrashPatienceMs);
+}
+
+bool LogFile::writePending(DWORD patience) noexcept {
+    if (!lockWithin(writeMutex_, patience)) return false;
+    std::lock_guard writing(writeMutex_, std::adopt_lock);
+    {
+        if (!lockWithin(mutex_, patience)) return false;
+        std::lock_guard lock(mutex_, std::adopt_lock);
+        writing_.swap(pending_);
+    }
+    // A line that cannot be written (a full disk) is lost from the file; the debugger output still has it.
+    if (!writing_.empty()) win32::writeAll(file_.get(), writing_);
+    writing_.clear();
+    return true;
+}
+
+void LogFile::writeBatches() noexcept {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (pending_.empty()) {
+            if (stopping_) return;
+            writerIdle_ = true;
+            wake_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+            writerIdle_ = false;
+            continue;
+        }
+        lock.unlock();
+        writePending(INFINITE);
+        lock.lock();
+        // Lines logged meanwhile wait for the rest of their batch: one write per batch, not one per line.
+        wake_.wait_for(lock, kBatchDelay, [this] { return stopping_; });
+    }
+}
 
 void LogFile::writeLine(std::string_view level, std::string_view message) noexcept {
     try {
@@ -133,7 +253,16 @@ void LogFile::writeLine(std::string_view level, std::string_view message) noexce
             message.remove_suffix(1);
         appendOneLine(line, message);
         line += "\r\n";
-        win32::writeAll(file_.get(), line);
+        bool wake = false, now = false;
+        {
+            std::lock_guard lock(mutex_);
+            pending_ += line;
+            wake = writerIdle_;
+            writerIdle_ = false;
+            now = !threaded_ || pending_.size() >= kMostHeld || writtenAtOnce(level);
+        }
+        if (wake) wake_.notify_one();
+        if (now) writePending(INFINITE);
     } catch (...) {
         // Out of memory: this line is lost from the file; the debugger output still has it.
     }

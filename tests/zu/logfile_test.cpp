@@ -1,5 +1,6 @@
-// The session's log file: named after the start time, one line per message with time and thread, written
-// through at once, never more than ten of them kept.
+// The session's log file: named after the start time, one line per message with time and thread, every line
+// in the file in the order logged (within moments while the program runs, at once for warnings and errors,
+// all of them once the file closes), never more than ten of them kept.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "base/logger.h"
 #include "base/nativethread.h"
 #include "support/testfiles.h"
+#include "support/writerlines.h"
 #include "zu/logfile.h"
 
 namespace {
@@ -42,7 +44,16 @@ std::vector<std::string> namesIn(const test::TempFolder& folder) {
     return names;
 }
 
-TEST(LogFile, EveryLoggedLineIsInTheFileAtOnceWithTimeAndThread) {
+// True once the file holds `text`, within a few seconds.
+bool appearsIn(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+        if (test::readFile(path).find(text) != std::string::npos) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+TEST(LogFile, EveryLoggedLineIsInTheFileWithTimeAndThread) {
     test::TempFolder folder(test::kNonAsciiLabel);
     std::string path;
     {
@@ -53,8 +64,7 @@ TEST(LogFile, EveryLoggedLineIsInTheFileAtOnceWithTimeAndThread) {
         EXPECT_EQ(zu::logger::filePath(), path);
         zu::logger::info("Start of Main");
         // Readable while the program runs: nothing waits for a flush or for the end.
-        const std::string soFar = test::readFile(path);
-        EXPECT_NE(soFar.find("INFO: Start of Main\r\n"), std::string::npos) << soFar;
+        EXPECT_TRUE(appearsIn(path, "INFO: Start of Main\r\n")) << test::readFile(path);
         zu::NativeThread([] { zu::logger::info("Request text:\n<invoke name=\"x\"/>"); }).join();
         zu::logger::info("");
     }
@@ -87,8 +97,56 @@ TEST(LogFile, ASecondCopyInTheSameSecondGetsItsOwnFile) {
     EXPECT_EQ(zu::logger::filePath(), "");
     zu::logger::FileAttachment attached(third);
     zu::logger::info("third");
+    third.flush();
     EXPECT_NE(test::readFile(third.path()).find("INFO: third"), std::string::npos);
     EXPECT_EQ(test::readFile(first.path()), "");
+}
+
+// Many threads at once: each one's lines are in the file once and in its order, and a line logged after
+// they ended comes after all of theirs, whether the file is flushed or closed.
+TEST(LogFile, ConcurrentWritersLoseNoLineAndKeepTheirOrder) {
+    constexpr int kWriters = 8, kLines = 2000;
+    for (const bool flushed : {true, false}) {
+        SCOPED_TRACE(flushed ? "flushed" : "closed");
+        test::TempFolder folder;
+        std::string path;
+        {
+            zu::LogFile log(test::u8string(folder.path()), at(10, 0, 0));
+            zu::logger::FileAttachment attached(log);
+            path = log.path();
+            zu::logger::info("first");
+            test::logFromWriters(kWriters, kLines);
+            zu::logger::info("after the writers");
+            if (flushed) {
+                log.flush();
+                std::vector<std::string> messages = test::logFileMessages(path);
+                ASSERT_EQ(messages.size(), kWriters * kLines + 2u);
+                EXPECT_EQ(messages.back(), "after the writers");
+            }
+        }
+        const std::vector<std::string> messages = test::logFileMessages(path);
+        ASSERT_EQ(messages.size(), kWriters * kLines + 2u);
+        EXPECT_EQ(messages.front(), "first");
+        EXPECT_EQ(messages.back(), "after the writers");
+        EXPECT_EQ(test::writerLinesProblem(messages, kWriters, kLines), "");
+    }
+}
+
+// A warning or an error is in the file before the caller goes on, and so is every line before it.
+TEST(LogFile, WarningsAndErrorsAreWrittenBeforeTheCallerGoesOn) {
+    test::TempFolder folder;
+    zu::LogFile log(test::u8string(folder.path()), at(11, 0, 0));
+    zu::logger::FileAttachment attached(log);
+    for (const std::string_view level : {zu::logger::WARN, zu::logger::ERROR_}) {
+        const std::string before = "before the " + std::string(level);
+        zu::logger::info(before);
+        zu::logger::log(level, "what went wrong");
+        const std::vector<std::string> messages = test::logFileMessages(log.path());
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2], before);
+        EXPECT_EQ(messages.back(), "what went wrong");
+        EXPECT_NE(test::readFile(log.path()).find(std::string(level) + ": what went wrong\r\n"), std::string::npos);
+    }
 }
 
 TEST(LogFile, OnlyTheNewestTenOfItsOwnKindAreKept) {
