@@ -69,7 +69,8 @@ constexpr size_t kMostHeld = 1 << 20;
 // How long a path that ends the program waits for a lock before it gives up on that file.
 constexpr DWORD kCrashPatienceMs = 500;
 
-// The open log files, for the paths that end the program.
+// The open log files, for the paths that end the program. Process-wide, as those paths are: the terminate
+// handler and the unhandled-exception filter are one per process and get no context to carry a list in.
 struct OpenFiles {
     Mutex mutex;
     LogFile* first = nullptr;
