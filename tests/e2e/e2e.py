@@ -717,18 +717,21 @@ def case_user_proxy_credentials(h):
 
 
 def case_movie_disk_full(h):
-    """The movie's folder is a full disk (a 64 KB tmpfs, tests run as root): the download fails, the box keeps
-    its text and adds the cause, no truncated movie and no partial file is left, and an old movie is gone."""
+    """The movie's folder is on a full disk (a 256 KB tmpfs, tests run as root): the download fails, the box
+    keeps its text and adds the cause, no truncated movie and no partial file is left, and an old movie is gone.
+    The disk is mounted at ProgramData, above the data folder: a mount point is a reparse point, which the
+    program never takes for its own folders."""
     static = prefix_path(WIN_MOVIE).parent
-    static.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(static)], check=True)
+    program_data = prefix_path("C:\\ProgramData")
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(program_data)], check=True)
     try:
+        static.mkdir(parents=True)
         (static / "installerui.swf").write_text("an old movie\n")
         movie = "transcript %VELVIN_TRANSCRIPT%\n" + "# padding\n" * 40000 + "fscommand quit\n"
         run = h.run("movie_disk_full", movie)
         left = sorted(p.name for p in static.iterdir())
     finally:
-        subprocess.run(["umount", str(static)], check=True)
+        subprocess.run(["umount", str(program_data)], check=True)
     c = Checks()
     boxes = run.error_boxes()
     c.equal(len(boxes), 1, "one error box")
