@@ -3,7 +3,7 @@
 # LINES lines, the real program relays each to the movie as "OnProgress". Each run of the program is followed
 # by one of the reference program (bench/callbacks/reference.cpp: the least a relay must do, through the same
 # host library, control and watcher). Prints lines/s of every run, both medians and their ratio, ending with
-# "report|progress callbacks, LINES lines|ours|reference|ratio|runs|spread"; fails unless every line arrived
+# "report|progress callbacks, LINES lines (wine64)|ours|reference|ratio|runs|spread"; fails unless every line arrived
 # once and in order in every run. Uses the Windows test build (its fixtures: the core packages, the signed
 # stand-ins, the test root); the reference is built in BUILD_DIR's sibling bench-win64.
 #   bench/callbacks.sh [BUILD_DIR] [LINES] [RUNS] [--winedebug CHANNELS]   defaults: build/win64 20000 5 -all

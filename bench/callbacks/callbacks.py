@@ -7,7 +7,7 @@ While it runs, the transcript is watched from outside: the rate is the lines bet
 With --reference, each run of the program is followed by one of the reference program (bench/callbacks/
 reference.cpp: the same child, the same host library, control and watcher, nothing but the unavoidable
 work per line), measured the same way; the summary gives both medians and their ratio, and ends with one
-line "report|progress callbacks, N lines|ours|reference|ratio|runs|spread" (lines/s).
+line "report|progress callbacks, N lines (wine64)|ours|reference|ratio|runs|spread".
 
   callbacks.py --config ... --core-content DIR --commondir DIR --redistributable EXE [--lines N] [--runs R]
                [--reference EXE --host DLL --child EXE]
@@ -148,9 +148,9 @@ def main():
     if args.reference and rates and reference_rates:
         ours, ref = statistics.median(rates), statistics.median(reference_rates)
         print(f"ratio: {ours / ref:.2f} of the reference's rate")
-        print(f"report|progress callbacks, {args.lines} lines|{ours:.0f}|{ref:.0f}|{ours / ref:.2f}|"
-              f"{min(len(rates), len(reference_rates))}|ours {min(rates):.0f}\u2013{max(rates):.0f}; "
-              f"ref {min(reference_rates):.0f}\u2013{max(reference_rates):.0f}")
+        print(f"report|progress callbacks, {args.lines} lines (wine64)|{ours:.0f} lines/s|{ref:.0f} lines/s "
+              f"(minimal relay program)|{ours / ref:.2f}x|{min(len(rates), len(reference_rates))}|"
+              f"ours {min(rates):.0f} to {max(rates):.0f} lines/s")
     return 1 if failures or not rates or (args.reference and not reference_rates) else 0
 
 if __name__ == "__main__":
