@@ -16,6 +16,7 @@
 #include "support/logcapture.h"
 #include "ui/component/basecomponent.h"
 #include "ui/window/standardwindow.h"
+#include "win32/handle.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ TEST(InstallerWindow, CentredOnTheDesktop) {
     w.stopProgress();
 }
 
+// A hook on this thread, removed however the test ends: one left behind would watch every later test.
+inline void unhook(HHOOK hook) noexcept { UnhookWindowsHookEx(hook); }
+using UniqueHook = win32::Unique<win32::NullTraits<HHOOK, unhook>>;
+
 // Every place the status window had while it was visible, seen from inside its thread.
 std::vector<RECT>* visiblePlaces = nullptr;
 
@@ -129,10 +134,10 @@ LRESULT CALLBACK recordVisiblePlace(int code, WPARAM wParam, LPARAM lParam) {
 TEST(InstallerWindow, AppearsWhereItStays) {
     std::vector<RECT> places;
     visiblePlaces = &places;
-    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, recordVisiblePlace, nullptr, GetCurrentThreadId());
+    UniqueHook hook(SetWindowsHookExW(WH_CALLWNDPROCRET, recordVisiblePlace, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(hook);
     installer::InstallerWindow w(L"c", 300, 300, 520, 100);
-    UnhookWindowsHookEx(hook);
+    hook.reset();
     visiblePlaces = nullptr;
     ASSERT_FALSE(places.empty());
     for (const RECT& r : places)
@@ -157,10 +162,10 @@ LRESULT CALLBACK recordControlMade(int code, WPARAM wParam, LPARAM lParam) {
 TEST(InstallerWindow, ShowsBeforeItsControlsAreMade) {
     std::vector<std::pair<std::wstring, bool>> made;
     controlsMade = &made;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, recordControlMade, nullptr, GetCurrentThreadId());
+    UniqueHook hook(SetWindowsHookExW(WH_CBT, recordControlMade, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(hook);
     installer::InstallerWindow w(L"c", 300, 300, 520, 100);
-    UnhookWindowsHookEx(hook);
+    hook.reset();
     controlsMade = nullptr;
     ASSERT_EQ(made.size(), 2u) << "the progress bar, then the label";
     EXPECT_EQ(made[0].first, PROGRESS_CLASSW);
